@@ -16,16 +16,19 @@ namespace ririr {
 enum class HidReportType : uint8_t { Input = 0, Output = 1, Feature = 2 };
 
 // One Input, Output or Feature main item, with the global and local state in
-// force when it was declared.
+// force when it was declared. Usage values (usageMinimum, usageMaximum,
+// usages) are usage IDs on the item's usagePage; a usage on another page
+// (declared as a 32-bit extended usage) is kept whole, page << 16 | ID, and is
+// therefore greater than 0xFFFF.
 struct HidMainItem {
   HidReportType type = HidReportType::Input;
   uint8_t reportId = 0;        // 0 when the descriptor declares no report IDs
-  uint16_t usagePage = 0;
+  uint16_t usagePage = 0;      // page of the first usage, else the global usage page
   uint32_t flags = 0;          // the main item's data bits (bit 0 constant, bit 1 variable, ...)
   uint32_t reportSize = 0;     // bits per field
   uint32_t reportCount = 0;    // number of fields
-  int32_t logicalMinimum = 0;
-  int32_t logicalMaximum = 0;
+  int32_t logicalMinimum = 0;  // signed as the item size gives it; a maximum written too
+  int32_t logicalMaximum = 0;  // short to be positive is read unsigned when the minimum is >= 0
   uint32_t usageMinimum = 0;   // from Usage Minimum/Maximum, or the lowest/highest listed usage
   uint32_t usageMaximum = 0;
   std::vector<uint32_t> usages;  // usages listed one by one (no range), in order
@@ -67,9 +70,11 @@ struct HidUsageValue {
 };
 
 // The usages present in an input report of the collection: for array items
-// every non-null index mapped into the item's usage range, for one-bit
-// variable items every set bit. Reports whose first byte is not one of the
-// collection's report IDs yield nothing. Never reads past `length`.
+// every non-null index mapped into the item's usage range (or list), for
+// one-bit variable items every set bit. Usage ID 0 (undefined on every page,
+// "no event") is never returned; fields wider than 32 bits are skipped.
+// Reports whose first byte is not one of the collection's report IDs yield
+// nothing. Never reads past `length`.
 std::vector<HidUsageValue> ExtractInputUsages(const HidCollectionInfo& collection,
                                               const uint8_t* report, size_t length);
 

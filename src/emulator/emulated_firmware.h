@@ -66,6 +66,13 @@ class EmulatedFirmware {
   // The headset's LED colours from its last complete set of output reports
   // (13 entries of R, G, B); empty for other products.
   virtual std::vector<std::array<uint8_t, 3>> HeadsetLedColours() const = 0;
+
+  // Power state of a battery product (status bytes 0 and 1: percent, and
+  // 0 full / 1 charging / 2 on battery). False for products without battery.
+  virtual bool SetBattery(uint8_t /*percent*/, uint8_t /*chargeState*/) { return false; }
+  // The phone lying on the mouse pad's charging surface (status byte 5:
+  // 1 "iphone", 2 "samsung", 3 other, 0 none). False for other products.
+  virtual bool SetPadPhone(uint8_t /*phoneType*/) { return false; }
 };
 
 // A product with factory memory.

@@ -6,7 +6,9 @@
 // thread while host threads read and write.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,13 +37,27 @@ enum class FaultKind {
   WriteFailure,   // the write itself fails
   Unplug,         // the link carrying the frame is pulled after it
   Latency,        // extra delay per report (see latency)
+  CorruptChecksum,  // reply checksum bytes do not match its contents
 };
 
 enum class Link { Any, Cable, Receiver };
 
 // A fault applies to frames of one product (or any, -1), one command code
 // (or any), on one link, starting at the `skip`-th matching frame and lasting
-// `count` matching frames (-1 = for ever).
+// `count` matching frames (-1 = for ever). Faults act on command frames
+// written to a command collection; output reports are never faulted.
+//
+// What each kind does to a matching frame:
+//   Silence          the firmware processes the frame, the reply is dropped
+//   StatusFF/FE      the reply's status byte (7) is replaced, checksum fixed
+//   WrongEcho        the reply's code byte (3) is another code (never 0xAA)
+//   StaleReply       a report answering a different command is queued first
+//                    (the identity's previous reply, or a made-up one)
+//   WriteFailure     Write returns -1; nothing reaches the device or the log
+//   Unplug           the frame is processed, then the link it came by is
+//                    unplugged; its reply is never delivered
+//   Latency          the reply is delivered `latency` later than usual
+//   CorruptChecksum  the reply's checksum bytes (1..2) are wrong
 struct FaultSpec {
   FaultKind kind = FaultKind::Silence;
   int product = -1;
@@ -63,6 +79,23 @@ struct TrafficRecord {
   std::vector<uint8_t> bytes;
 };
 
+// Paths look like hidraw paths with the Windows-style suffix the device layer
+// parses: "/dev/hidraw-emu<N>#vid_3a7e&pid_4b5a&mi_01&col04". N numbers one
+// plugged interface; it is never reused, so a re-plugged product gets new
+// paths. Mouse, keyboard and mouse pad (and the receivers) show interface 1
+// with four collections, the headset interface 3 with one.
+//
+// Connections behave like hidraw files: each open connection of a collection
+// gets its own copy of every input report (the oldest are dropped beyond 64
+// unread reports). Write takes exactly one output report of the collection's
+// output report length (64 on the command collection); any other length, a
+// collection without output reports, or a connection opened without write
+// access gives -1 and nothing is sent. Frames with a report ID other than 4
+// still reach the firmware, which answers them with status 0xFF. Read returns
+// the byte count, 0 on time-out or after Abort, and -1 once the interface
+// was unplugged (also for reports still queued). Write blocks for the one-way
+// latency without regard to its timeout (abortable: 0 after Abort, -1 when
+// unplugged meanwhile).
 class Emulator : public IHidBackend {
  public:
   Emulator();
@@ -72,7 +105,19 @@ class Emulator : public IHidBackend {
 
   // Parses the RIRIR_EMULATE syntax ("mouse@both,keyboard@receiver,pad,headset")
   // and adds those products. Returns nullptr and a one-line reason on error.
+  // Items are separated by commas with optional blanks around them; words are
+  // matched without regard to case; "@cable" may be written out. Only mouse
+  // and keyboard have a receiver.
   static std::shared_ptr<Emulator> FromSpec(std::string_view spec, std::string* error = nullptr);
+
+  // One product of a spec, as FromSpec adds it.
+  struct SpecItem {
+    ProductKind kind = ProductKind::Mouse;
+    Attachment attachment = Attachment::Cable;
+    friend bool operator==(const SpecItem&, const SpecItem&) = default;
+  };
+  // The parsing part of FromSpec alone: false and a one-line reason on error.
+  static bool ParseSpec(std::string_view spec, std::vector<SpecItem>& items, std::string* error);
 
   // --- IHidBackend
   const char* Name() const override { return "emulator"; }
@@ -81,8 +126,14 @@ class Emulator : public IHidBackend {
   bool Exists(const std::string& path) override;
 
   // --- products and links
-  // Adds a product; returns its index (0, 1, ... in order of adding).
+  // Adds a product with factory firmware; returns its index (0, 1, ... in
+  // order of adding). A receiver attachment for a product without receiver
+  // (mouse pad, headset) attaches it by cable. The receiver starts linked.
   int AddProduct(ProductKind kind, Attachment attachment = Attachment::Cable);
+  // The same with a firmware of the caller's (tests use models of their own).
+  // Returns -1 for a null firmware.
+  int AddProduct(std::unique_ptr<EmulatedFirmware> firmware,
+                 Attachment attachment = Attachment::Cable);
   int ProductCount() const;
   ProductKind KindOf(int product) const;
   void PlugCable(int product, bool plugged);
@@ -92,16 +143,22 @@ class Emulator : public IHidBackend {
   void LinkReceiver(int product, bool linked);
   bool IsCablePlugged(int product) const;
   bool IsReceiverPlugged(int product) const;
+  bool IsReceiverLinked(int product) const;
 
   // Paths of a product's collections on one link (empty when unplugged).
+  // Link::Any prefers the cable. The headset has no input collection: its
+  // one collection carries commands and replies, and InputPath is empty.
   std::string CommandPath(int product, Link link) const;
   std::string InputPath(int product, Link link) const;
+  // Every collection path of a product on one link (Any: cable, then receiver).
+  std::vector<std::string> Paths(int product, Link link) const;
 
   // --- firmware access (memory, device-side actions)
   std::vector<uint8_t> ReadMemory(int product, MemoryRegion region, size_t offset, size_t length) const;
   bool WriteMemory(int product, MemoryRegion region, size_t offset, const std::vector<uint8_t>& bytes);
   // Runs a device-side action and sends its notification on every plugged
-  // link's input collection, after memory has changed.
+  // link's input collection, after memory has changed. A receiver whose
+  // device is unlinked carries no notification.
   void SelectProfileOnDevice(int product, uint8_t profile);
   void SelectDpiStageOnDevice(int product, uint8_t stage);
   void ChangeOnDevice(int product);
@@ -110,12 +167,20 @@ class Emulator : public IHidBackend {
   std::vector<std::array<uint8_t, 3>> HeadsetLedColours(int product) const;
 
   // --- faults and timing
-  void InjectFault(const FaultSpec& fault);
+  // Returns the fault's id (1, 2, ...) for FaultHits.
+  int InjectFault(const FaultSpec& fault);
   void ClearFaults();
-  // Delay per report in each direction for a product (-1 = every product).
+  // How many frames the fault has acted on so far (skipped frames excluded);
+  // -1 for an unknown id. Cleared faults are forgotten.
+  int FaultHits(int faultId) const;
+  // Delay per report in each direction for a product (-1 = every product,
+  // including those added later). A Write returns after one delay and its
+  // reply becomes readable one delay later, so a round trip costs two.
   void SetLatency(int product, std::chrono::microseconds latency);
 
   // --- traffic
+  // The log keeps the most recent kTrafficLimit records.
+  static constexpr size_t kTrafficLimit = 100000;
   // Marks the current end of the traffic log; Traffic(mark) returns what came after.
   uint64_t TrafficMark() const;
   std::vector<TrafficRecord> Traffic(uint64_t sinceMark = 0) const;

@@ -1,1 +1,59 @@
-// placeholder: being written
+#include "platform/hid_backend_select.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#if __has_include("platform/hidraw_backend.h")
+#include "platform/hidraw_backend.h"
+#else
+namespace ririr {
+std::shared_ptr<IHidBackend> MakeHidrawBackend();
+}  // namespace ririr
+#endif
+
+namespace ririr {
+namespace {
+
+bool IsBlank(const char* text) {
+  if (text == nullptr) return true;
+  for (; *text != '\0'; ++text) {
+    if (std::isspace(static_cast<unsigned char>(*text)) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<IHidBackend> SelectHidBackend(const char* emulateSpec, std::string* error) {
+  if (IsBlank(emulateSpec)) {
+    std::shared_ptr<IHidBackend> hidraw = MakeHidrawBackend();
+    if (!hidraw && error != nullptr) *error = "the hidraw back end could not be created";
+    return hidraw;
+  }
+  std::string reason;
+  std::shared_ptr<emu::Emulator> emulator = emu::Emulator::FromSpec(emulateSpec, &reason);
+  if (!emulator) {
+    if (error != nullptr) *error = "RIRIR_EMULATE: " + reason;
+    return nullptr;
+  }
+  return emulator;
+}
+
+bool InstallHidBackend(const char* emulateSpec, std::string* error) {
+  std::shared_ptr<IHidBackend> backend = SelectHidBackend(emulateSpec, error);
+  if (!backend) return false;
+  SetDefaultHidBackend(std::move(backend));
+  return true;
+}
+
+bool InstallHidBackendFromEnvironment(std::string* error) {
+  return InstallHidBackend(std::getenv("RIRIR_EMULATE"), error);
+}
+
+std::shared_ptr<emu::Emulator> InstalledEmulator() {
+  return std::dynamic_pointer_cast<emu::Emulator>(DefaultHidBackend());
+}
+
+}  // namespace ririr

@@ -5,13 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#if __has_include("platform/hidraw_backend.h")
 #include "platform/hidraw_backend.h"
-#else
-namespace ririr {
-std::shared_ptr<IHidBackend> MakeHidrawBackend();
-}  // namespace ririr
-#endif
 
 namespace ririr {
 namespace {

@@ -517,6 +517,9 @@ std::unique_ptr<IHidConnection> Emulator::Open(const std::string& path, const Hi
   const std::shared_ptr<Interface>& iface = found->second.first;
   const size_t collection = found->second.second;
   const ProductKind kind = state_->products[static_cast<size_t>(iface->product)]->kind;
+  // Room first: once the connection exists, registering it must not fail
+  // (its destructor takes the bus lock held here).
+  iface->connections.reserve(iface->connections.size() + 1);
   auto connection = std::make_unique<EmuConnection>(
       std::shared_ptr<Bus>(state_), iface, collection, InterfaceCollections(kind)[collection], mode);
   iface->connections.push_back(connection.get());
@@ -686,6 +689,18 @@ void Emulator::ChangeOnDevice(int product) {
 void Emulator::SendNotification(int product, uint16_t code, Link link) {
   std::lock_guard lock(state_->mutex);
   state_->Notify(product, code, link);
+}
+
+bool Emulator::SetBattery(int product, uint8_t percent, uint8_t chargeState) {
+  std::lock_guard lock(state_->mutex);
+  Product* p = state_->ProductAt(product);
+  return p != nullptr && p->firmware->SetBattery(percent, chargeState);
+}
+
+bool Emulator::SetPadPhone(int product, uint8_t phoneType) {
+  std::lock_guard lock(state_->mutex);
+  Product* p = state_->ProductAt(product);
+  return p != nullptr && p->firmware->SetPadPhone(phoneType);
 }
 
 std::vector<std::array<uint8_t, 3>> Emulator::HeadsetLedColours(int product) const {

@@ -164,6 +164,12 @@ class Emulator : public IHidBackend {
   void ChangeOnDevice(int product);
   // Sends an arbitrary notification code on the product's input collection(s).
   void SendNotification(int product, uint16_t code, Link link = Link::Any);
+  // Power state of a battery product (percent; 0 full, 1 charging, 2 on
+  // battery) and the phone on the mouse pad's charging surface (0 none,
+  // 1 "iphone", 2 "samsung", 3 other), as the status block reports them.
+  // False when the product has no such state.
+  bool SetBattery(int product, uint8_t percent, uint8_t chargeState);
+  bool SetPadPhone(int product, uint8_t phoneType);
   std::vector<std::array<uint8_t, 3>> HeadsetLedColours(int product) const;
 
   // --- faults and timing

@@ -126,5 +126,18 @@ TEST(EmulatorSpecTest, FactoryProductsAnswerTheBeginCommand) {
   }
 }
 
+TEST(EmulatorSpecTest, PowerStatesGoToTheProductsThatHaveThem) {
+  const auto emulator = Emulator::FromSpec("mouse@receiver,pad,headset");
+  ASSERT_NE(emulator, nullptr);
+  EXPECT_TRUE(emulator->SetBattery(0, 55, 2));
+  EXPECT_EQ(emulator->ReadMemory(0, MemoryRegion::Status, 0, 2), (std::vector<uint8_t>{55, 2}));
+  EXPECT_TRUE(emulator->SetPadPhone(1, 2));
+  EXPECT_EQ(emulator->ReadMemory(1, MemoryRegion::Status, 5, 1), (std::vector<uint8_t>{2}));
+  EXPECT_FALSE(emulator->SetBattery(1, 55, 2));
+  EXPECT_FALSE(emulator->SetPadPhone(0, 2));
+  EXPECT_FALSE(emulator->SetBattery(2, 55, 2));
+  EXPECT_FALSE(emulator->SetBattery(7, 55, 2));  // no such product
+}
+
 }  // namespace
 }  // namespace ririr::emu

@@ -268,6 +268,49 @@ TEST(FirmwareProtocol, InfoBlockReadsTheSameInCableAndReceiverChunks) {
   }
 }
 
+// --- robustness: arbitrary frames with a valid checksum
+
+TEST(FirmwareProtocol, ArbitraryFramesAreAnsweredAndNeverResizeMemory) {
+  const uint8_t codes[] = {kCmdBegin,       kCmdEnd,           kCmdReadInfo,        kCmdReadMemory, kCmdWriteMemory,
+                           kCmdReadKeyTable, kCmdWriteKeyTable, kCmdWriteLightTable, kCmdLightFrame, kCmdWriteMacros,
+                           kCmdWriteShoot,   kCmdReadStatus,    kCmdReadTable,       kCmdLightControl,
+                           kCmdOnlineCheck,  0x00,              0xFF};
+  uint32_t state = 12345;  // fixed seed: the same frames on every run
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  };
+  for (ProductKind kind : {ProductKind::Mouse, ProductKind::Keyboard, ProductKind::MousePad, ProductKind::Headset}) {
+    const std::unique_ptr<EmulatedFirmware> firmware = MakeFirmware(kind);
+    std::vector<size_t> sizes;
+    for (int r = 0; r <= static_cast<int>(MemoryRegion::LedMap); ++r) {
+      sizes.push_back(firmware->RegionSize(static_cast<MemoryRegion>(r)));
+    }
+    for (int i = 0; i < 4000; ++i) {
+      Frame frame{};
+      for (uint8_t& byte : frame) byte = next();
+      frame[0] = kCommandReportId;
+      frame[3] = codes[next() % sizeof codes];
+      frame[4] = static_cast<uint8_t>(next() % 64);
+      // Offsets mostly near the areas, sometimes anywhere.
+      const uint16_t offset = (next() & 3) == 0 ? static_cast<uint16_t>(next() << 8 | next())
+                                                : static_cast<uint16_t>(next() % 8 * 64 + next() % 64);
+      frame[5] = static_cast<uint8_t>(offset & 0xFF);
+      frame[6] = static_cast<uint8_t>(offset >> 8);
+      StoreChecksum(frame);
+      const std::optional<Frame> reply = firmware->HandleCommand(frame);
+      ASSERT_TRUE(reply.has_value()) << Name(kind) << " frame " << i;
+      ASSERT_TRUE(fwtest::IsAnswerTo(frame, *reply)) << Name(kind) << " frame " << i;
+      if (frame[4] > 56) {
+        ASSERT_EQ((*reply)[7], kStatusFailFF) << Name(kind) << " frame " << i;
+      }
+    }
+    for (int r = 0; r <= static_cast<int>(MemoryRegion::LedMap); ++r) {
+      EXPECT_EQ(firmware->RegionSize(static_cast<MemoryRegion>(r)), sizes[static_cast<size_t>(r)]) << Name(kind);
+    }
+  }
+}
+
 // --- inspection interface
 
 TEST(FirmwareRegions, ReadsStopAtTheEndAndWritesPastItAreRefused) {

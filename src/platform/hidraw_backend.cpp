@@ -195,8 +195,9 @@ bool SplitHidrawPath(std::string_view path, std::string& node, uint32_t& collect
   if (node.empty()) return false;
   if (hash == std::string_view::npos) return true;
   std::string lower(path.substr(hash + 1));
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
   const size_t marker = lower.find("&col");
   if (marker == std::string::npos) return true;
   // The hex digits after the marker, up to the first other character.
@@ -231,7 +232,8 @@ bool ParseHidIdProperty(std::string_view hidId, uint16_t& vendorId, uint16_t& pr
   const size_t second = hidId.find(':', first + 1);
   if (second == std::string_view::npos) return false;
   const std::optional<uint32_t> bus = ParseHex<uint32_t>(hidId.substr(0, first));
-  const std::optional<uint32_t> vendor = ParseHex<uint32_t>(hidId.substr(first + 1, second - first - 1));
+  const std::optional<uint32_t> vendor =
+      ParseHex<uint32_t>(hidId.substr(first + 1, second - first - 1));
   const std::optional<uint32_t> product = ParseHex<uint32_t>(hidId.substr(second + 1));
   if (!bus || !vendor || !product || *vendor > 0xFFFF || *product > 0xFFFF) return false;
   vendorId = static_cast<uint16_t>(*vendor);

@@ -47,10 +47,21 @@ TEST(HidrawPaths, OneCollectionPerPathAndNoColForASingleCollection) {
        0x4B5A,
        1,
        {"/dev/hidraw3#vid_3a7e&pid_4b5a&mi_01&col01", "/dev/hidraw3#vid_3a7e&pid_4b5a&mi_01&col02",
-        "/dev/hidraw3#vid_3a7e&pid_4b5a&mi_01&col03", "/dev/hidraw3#vid_3a7e&pid_4b5a&mi_01&col04"}},
-      {"headset", Parse(fixtures::kHeadsetInterface), "/dev/hidraw12", 0x0C76, 0x1630, 3,
+        "/dev/hidraw3#vid_3a7e&pid_4b5a&mi_01&col03",
+        "/dev/hidraw3#vid_3a7e&pid_4b5a&mi_01&col04"}},
+      {"headset",
+       Parse(fixtures::kHeadsetInterface),
+       "/dev/hidraw12",
+       0x0C76,
+       0x1630,
+       3,
        {"/dev/hidraw12#vid_0c76&pid_1630&mi_03"}},
-      {"not on USB", Parse(fixtures::kBootKeyboard), "/dev/hidraw0", 0x0001, 0x00AB, -1,
+      {"not on USB",
+       Parse(fixtures::kBootKeyboard),
+       "/dev/hidraw0",
+       0x0001,
+       0x00AB,
+       -1,
        {"/dev/hidraw0#vid_0001&pid_00ab"}},
       {"no top-level collection", HidDescriptorInfo{}, "/dev/hidraw1", 0x3A7E, 0x4B5A, 1, {}},
   };
@@ -62,7 +73,8 @@ TEST(HidrawPaths, OneCollectionPerPathAndNoColForASingleCollection) {
 
 TEST(HidrawPaths, CollectionNumbersAreTwoLowercaseHexDigits) {
   Bytes descriptor;
-  for (int i = 0; i < 12; ++i) descriptor.insert(descriptor.end(), {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0xC0});
+  for (int i = 0; i < 12; ++i)
+    descriptor.insert(descriptor.end(), {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0xC0});
   const std::vector<std::string> paths =
       HidrawCollectionPaths("/dev/hidraw2", 0x3A7E, 0x6E31, 1, Parse(descriptor));
   ASSERT_EQ(paths.size(), 12u);
@@ -166,7 +178,8 @@ TEST(HidrawBackend, EnumeratedPathsHaveTheCollectionForm) {
   HidrawBackend backend;
   std::vector<std::string> paths = {"stale"};
   ASSERT_TRUE(backend.Enumerate(paths));
-  const std::regex form(R"(/dev/hidraw\d+#vid_[0-9a-f]{4}&pid_[0-9a-f]{4}(&mi_[0-9a-f]{2})?(&col[0-9a-f]{2})?)");
+  const std::regex form(
+      R"(/dev/hidraw\d+#vid_[0-9a-f]{4}&pid_[0-9a-f]{4}(&mi_[0-9a-f]{2})?(&col[0-9a-f]{2})?)");
   for (const std::string& path : paths) EXPECT_TRUE(std::regex_match(path, form)) << path;
   EXPECT_EQ(MakeHidrawBackend()->Name(), std::string("hidraw"));
 }
@@ -317,11 +330,36 @@ TEST_F(HidrawConnectionTest, WriteAndOutputReportReachTheDevice) {
   EXPECT_FALSE(connection_->SetOutputReport(light.data(), 0));
 }
 
+TEST_F(HidrawConnectionTest, WriteWaitsForRoomUntilTimeOutOrAbort) {
+  Connect(Parse(fixtures::kProductInterface), 3);
+  const Bytes command(64, 0x04);
+  // Fill the device's queue: a write with no time to wait reports 0 once it is full.
+  int queued = 0;
+  while (connection_->Write(command.data(), command.size(), 0) == 64) {
+    ASSERT_LT(++queued, 1 << 16);
+  }
+  EXPECT_EQ(connection_->Write(command.data(), command.size(), 15), 0);
+
+  // Room again after the device takes one report.
+  EXPECT_EQ(DeviceReceives(), command);
+  EXPECT_EQ(connection_->Write(command.data(), command.size(), 1000), 64);
+
+  std::promise<void> started;
+  std::future<int> result = std::async(std::launch::async, [&] {
+    started.set_value();
+    return connection_->Write(command.data(), command.size(), kHidInfinite);
+  });
+  started.get_future().wait();
+  connection_->Abort();
+  EXPECT_EQ(result.get(), 0);
+}
+
 TEST(HidrawConnection, CreateRejectsAMissingCollection) {
   int fds[2] = {-1, -1};
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
-  EXPECT_EQ(HidrawConnection::Create(fds[0], HidAttributes{}, Parse(fixtures::kHeadsetInterface), 1),
-            nullptr);
+  EXPECT_EQ(
+      HidrawConnection::Create(fds[0], HidAttributes{}, Parse(fixtures::kHeadsetInterface), 1),
+      nullptr);
   // The connection closed its end: the peer sees the hang-up.
   std::array<uint8_t, 4> buffer{};
   EXPECT_EQ(recv(fds[1], buffer.data(), buffer.size(), 0), 0);

@@ -69,7 +69,7 @@ constexpr std::array<std::array<uint8_t, 3>, 4> kProfileColours = {{
 std::vector<uint8_t> FactoryBlock(size_t profile) {
   std::vector<uint8_t> block(kMouseBlockRead, 0);
   const std::array<uint8_t, 3>& colour = kProfileColours[profile % kProfileColours.size()];
-  block[1] = 0x01;  // spectrum
+  block[1] = 0x01;  // effect code
   block[2] = 3;     // full brightness
   block[3] = 4 - 2; // middle speed
   block[4] = 0;

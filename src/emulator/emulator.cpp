@@ -188,8 +188,8 @@ class EmuConnection : public IHidConnection {
   }
 
  private:
-  // Waits for the one-way latency; 1 when it passed, 0 on abort, -1 on unplug.
-  int WaitLatency(std::unique_lock<std::mutex>& lock, Clock::duration latency);
+  // Waits until the report has arrived; 1 then, 0 on abort, -1 on unplug.
+  int WaitUntilArrived(std::unique_lock<std::mutex>& lock, Clock::time_point arrival);
 
   const std::shared_ptr<Bus> bus_;
   const std::shared_ptr<Interface> iface_;
@@ -203,11 +203,8 @@ class EmuConnection : public IHidConnection {
   bool gone_ = false;
 };
 
-int EmuConnection::WaitLatency(std::unique_lock<std::mutex>& lock, Clock::duration latency) {
-  if (latency > Clock::duration::zero()) {
-    const Clock::time_point deadline = Clock::now() + latency;
-    wake_.wait_until(lock, deadline, [this] { return aborted_ || gone_; });
-  }
+int EmuConnection::WaitUntilArrived(std::unique_lock<std::mutex>& lock, Clock::time_point arrival) {
+  wake_.wait_until(lock, arrival, [this] { return aborted_ || gone_; });
   if (gone_) return -1;
   if (aborted_) return 0;
   return 1;
@@ -254,7 +251,10 @@ int EmuConnection::Write(const uint8_t* buffer, size_t length, int /*timeoutMs*/
   const int index = iface_->product;
   const Link link = iface_->link;
   Product& product = *bus_->products[static_cast<size_t>(index)];
-  if (const int waited = WaitLatency(lock, product.latency); waited <= 0) return waited;
+  // The frame arrives one latency after the call; its reply leaves from then
+  // (not from when this thread woke up, so that scheduling delays do not add up).
+  const Clock::time_point arrival = Clock::now() + product.latency;
+  if (const int waited = WaitUntilArrived(lock, arrival); waited <= 0) return waited;
 
   const FaultEffects effects = bus_->MatchFaults(index, link, frame[3]);
   if (effects.writeFailure) return -1;
@@ -288,7 +288,7 @@ int EmuConnection::Write(const uint8_t* buffer, size_t length, int /*timeoutMs*/
   if (effects.silence) reply.reset();
 
   Identity& identity = Bus::IdentityOf(product, link);
-  const Clock::time_point due = Clock::now() + product.latency + effects.extraLatency;
+  const Clock::time_point due = arrival + product.latency + effects.extraLatency;
   if (effects.staleReply) {
     Frame stale = identity.lastReply && (*identity.lastReply)[3] != frame[3]
                       ? *identity.lastReply
@@ -307,7 +307,7 @@ bool EmuConnection::SetOutputReport(const uint8_t* buffer, size_t length) {
   if (gone_ || aborted_ || buffer == nullptr || length == 0 || !mode_.writeAccess) return false;
   const int index = iface_->product;
   Product& product = *bus_->products[static_cast<size_t>(index)];
-  if (WaitLatency(lock, product.latency) <= 0) return false;
+  if (WaitUntilArrived(lock, Clock::now() + product.latency) <= 0) return false;
   bus_->Record(index, iface_->link, true, true, iface_->paths[collection_], buffer, length);
   return product.firmware->HandleOutputReport(buffer, length);
 }

@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <future>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,9 +178,26 @@ TEST(HidrawBackend, EnumeratedPathsHaveTheCollectionForm) {
   HidrawBackend backend;
   std::vector<std::string> paths = {"stale"};
   ASSERT_TRUE(backend.Enumerate(paths));
-  const std::regex form(
-      R"(/dev/hidraw\d+#vid_[0-9a-f]{4}&pid_[0-9a-f]{4}(&mi_[0-9a-f]{2})?(&col[0-9a-f]{2})?)");
-  for (const std::string& path : paths) EXPECT_TRUE(std::regex_match(path, form)) << path;
+  // Each path must read back to the same text through the device-path parser.
+  for (const std::string& path : paths) {
+    const size_t hash = path.find('#');
+    ASSERT_NE(hash, std::string::npos) << path;
+    const std::string node = path.substr(0, hash);
+    ASSERT_EQ(node.rfind("/dev/hidraw", 0), 0u) << path;
+    const DevicePathIds ids = ParseDevicePath(path);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "#vid_%04x&pid_%04x", ids.vid, ids.pid);
+    std::string suffix = expected;
+    if (path.find("&mi_") != std::string::npos) {
+      std::snprintf(expected, sizeof expected, "&mi_%02x", ids.mi);
+      suffix += expected;
+    }
+    if (path.find("&col") != std::string::npos) {
+      std::snprintf(expected, sizeof expected, "&col%02x", ids.col);
+      suffix += expected;
+    }
+    EXPECT_EQ(path.substr(hash), suffix);
+  }
   EXPECT_EQ(MakeHidrawBackend()->Name(), std::string("hidraw"));
 }
 

@@ -7,6 +7,15 @@ target_compile_options(ririr_options INTERFACE
   -Wimplicit-fallthrough)
 if(RIRIR_WERROR)
   target_compile_options(ririr_options INTERFACE -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (RIRIR_SANITIZE OR RIRIR_TSAN))
+    # The instrumentation changes what GCC's flow-based warnings see, and GCC 12
+    # reports out-of-bounds and uninitialised reads inside the standard library
+    # (vector::insert, std::regex, std::function) that do not exist. They stay
+    # errors in the plain build and remain visible as warnings here.
+    target_compile_options(ririr_options INTERFACE
+      -Wno-error=array-bounds -Wno-error=maybe-uninitialized
+      -Wno-error=stringop-overflow -Wno-error=null-dereference)
+  endif()
 endif()
 if(RIRIR_SANITIZE)
   target_compile_options(ririr_options INTERFACE

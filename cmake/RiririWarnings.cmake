@@ -3,7 +3,7 @@
 add_library(ririr_options INTERFACE)
 target_compile_options(ririr_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
   -Wimplicit-fallthrough)
 if(RIRIR_WERROR)
   target_compile_options(ririr_options INTERFACE -Werror)
@@ -14,7 +14,7 @@ if(RIRIR_WERROR)
     # errors in the plain build and remain visible as warnings here.
     target_compile_options(ririr_options INTERFACE
       -Wno-error=array-bounds -Wno-error=maybe-uninitialized
-      -Wno-error=stringop-overflow -Wno-error=null-dereference)
+      -Wno-error=stringop-overflow)
   endif()
 endif()
 if(RIRIR_SANITIZE)

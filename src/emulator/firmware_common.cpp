@@ -27,8 +27,8 @@ void WriteLe16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
 
 std::vector<uint8_t> MakeEmptyContainer(size_t records) {
   const size_t length = kContainerHeaderSize + 6 * records;
-  std::vector<uint8_t> bytes = {0xAA, 0x55};
-  bytes.resize(length, 0);
+  std::vector<uint8_t> bytes(length, 0);
+  WriteLe16(bytes, 0, 0x55AA);
   WriteLe16(bytes, 2, static_cast<uint16_t>(length));
   WriteLe16(bytes, 4, static_cast<uint16_t>(records));
   for (size_t r = 0; r < records; ++r) {

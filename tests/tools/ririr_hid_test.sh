@@ -48,6 +48,10 @@ check "every traced report is 64 bytes" "0" \
 out=$(RIRIR_EMULATE=keyboard "$bin" read keyboard 0 26)
 check "read prints two dump lines" "2" "$(grep -c '^00[01]0 ' <<<"$out")"
 
+# --- watch ends cleanly when interrupted
+RIRIR_EMULATE=mouse timeout --preserve-status -s INT 1 "$bin" watch mouse >/dev/null 2>&1; rc=$?
+check "watch ends with 0 on Ctrl+C" "0" "$rc"
+
 # --- failures: one line, non-zero exit
 err=$(RIRIR_EMULATE=pad "$bin" info mouse 2>&1 >/dev/null); rc=$?
 check "absent product exits non-zero" "1" "$((rc != 0))"

@@ -68,6 +68,9 @@ CDeviceChannel::CDeviceChannel(std::shared_ptr<IHidBackend> backend)
 CDeviceChannel::~CDeviceChannel() { CloseAll(); }
 
 bool CDeviceChannel::OpenInterface(ChannelSide side, const std::string& path) {
+  // Close first without the I/O lock: a transfer waiting on the old interface
+  // (under that lock) is woken at once instead of running out its time limit.
+  (side == ChannelSide::Receiver ? receiver_ : wired_).Close();
   std::lock_guard io(ioLock_);
   bool ok;
   if (side == ChannelSide::Receiver) {
@@ -81,13 +84,10 @@ bool CDeviceChannel::OpenInterface(ChannelSide side, const std::string& path) {
 }
 
 void CDeviceChannel::CloseInterface(ChannelSide side) {
+  // Closing wakes a transfer that waits on the interface; the I/O lock, which
+  // that transfer holds, is taken only afterwards to update the state.
+  (side == ChannelSide::Receiver ? receiver_ : wired_).Close();
   std::lock_guard io(ioLock_);
-  if (side == ChannelSide::Receiver) {
-    std::lock_guard receiver(receiverLock_);
-    receiver_.Close();
-  } else {
-    wired_.Close();
-  }
   RefreshOpened();
 }
 
@@ -135,12 +135,18 @@ int CDeviceChannel::Exchange(const uint8_t* command, size_t commandLength, uint8
   const int timeout = wireless ? kReceiverTimeoutMs : kCableTimeoutMs;
 
   int result;
+  bool written = false;
   {
     std::lock_guard io(ioLock_);
-    result = device.Write(frame.data(), frame.size(), nullptr, timeout) == 1 ? kResultSuccess
-                                                                           : kResultWriteFailed;
+    if (!device.IsOpen()) {
+      // Closed since the check above: nothing is sent.
+      result = kResultNoResponse;
+    } else {
+      written = device.Write(frame.data(), frame.size(), nullptr, timeout) == 1;
+      result = written ? kResultSuccess : kResultWriteFailed;
+    }
   }
-  if (result == kResultSuccess) {
+  if (written) {
     CommandFrame reply{};
     {
       std::lock_guard io(ioLock_);
@@ -209,6 +215,7 @@ int CDeviceChannel::CommandFrameExchange(std::recursive_mutex* lock, uint8_t cod
 
 int CDeviceChannel::ChunkedRead(uint8_t code, uint16_t start, uint8_t* destination, size_t length) {
   if (length != 0 && destination == nullptr) return kResultInvalidArgument;
+  if (length == 0) return opened_.load() ? kResultSuccess : kResultNoResponse;
   const uint8_t chunk = chunkSize_.load();
   if (!FitsOffsetSpace(start, length)) return kResultInvalidArgument;
   CommandFrame reply{};
@@ -225,6 +232,7 @@ int CDeviceChannel::ChunkedRead(uint8_t code, uint16_t start, uint8_t* destinati
 int CDeviceChannel::ChunkedWrite(std::recursive_mutex* lock, uint8_t code, uint32_t start,
                                  uint8_t chunk, const uint8_t* source, size_t length) {
   if (length != 0 && source == nullptr) return kResultInvalidArgument;
+  if (length == 0) return opened_.load() ? kResultSuccess : kResultNoResponse;
   if (!FitsOffsetSpace(start, length)) return kResultInvalidArgument;
   for (size_t done = 0; done < length; done += chunk) {
     const size_t n = length - done < chunk ? length - done : chunk;
@@ -283,6 +291,7 @@ int CDeviceChannel::CmdWriteLightTable(int base, int stride, const uint8_t* sour
 
 int CDeviceChannel::CmdLightFrame(const uint8_t* frame, size_t length) {
   if (length != 0 && frame == nullptr) return kResultInvalidArgument;
+  if (length == 0) return wired_.IsOpen() ? kResultSuccess : kResultNoResponse;
   const uint8_t chunk = chunkSize_.load();
   if (!FitsOffsetSpace(0, length)) return kResultInvalidArgument;
   for (size_t done = 0; done < length; done += chunk) {

@@ -78,14 +78,18 @@ bool CHidDevice::Open(const std::string& path, bool readAccess, bool writeAccess
   exclusive_ = exclusive;
   devicePath_ = path;
   attributes_ = opened->Attributes();
-  collection_ = opened->Collection();
+  const HidCollectionInfo& collection = opened->Collection();
   caps_ = HidCaps{};
-  caps_.Usage = collection_.usage;
-  caps_.UsagePage = collection_.usagePage;
-  caps_.InputReportByteLength = collection_.inputReportLength;
-  caps_.OutputReportByteLength = collection_.outputReportLength;
-  caps_.FeatureReportByteLength = collection_.featureReportLength;
-  BuildInputItems();
+  caps_.Usage = collection.usage;
+  caps_.UsagePage = collection.usagePage;
+  caps_.InputReportByteLength = collection.inputReportLength;
+  caps_.OutputReportByteLength = collection.outputReportLength;
+  caps_.FeatureReportByteLength = collection.featureReportLength;
+  {
+    std::lock_guard decode(decodeMutex_);
+    collection_ = collection;
+    BuildInputItems();
+  }
   const DevicePathIds ids = ParseDevicePath(path);
   interfaceNumber_ = ids.mi;
   collectionNumber_ = ids.col;
@@ -142,6 +146,9 @@ void CHidDevice::Close() {
     idle_.wait(lock, [this] { return inFlight_ == 0; });
   }
   closing.reset();
+  std::lock_guard decode(decodeMutex_);
+  collection_ = HidCollectionInfo{};
+  inputData_.clear();
 }
 
 bool CHidDevice::IsOpen() const {
@@ -166,10 +173,11 @@ int CHidDevice::Read(uint8_t* buffer, size_t length, size_t* bytesRead, int time
   std::shared_ptr<IHidConnection> connection = Acquire();
   if (!connection) return 0;
   const int n = connection->Read(buffer, length, timeoutMs);
+  // Still counted in flight: a concurrent Open cannot change the path yet.
+  if (n > 0) HidTraceReport(TraceDirection::FromDevice, devicePath_, buffer, static_cast<size_t>(n));
   Release();
   if (n <= 0) return 0;
   if (bytesRead != nullptr) *bytesRead = static_cast<size_t>(n);
-  HidTraceReport(TraceDirection::FromDevice, devicePath_, buffer, static_cast<size_t>(n));
   return 1;
 }
 
@@ -178,8 +186,8 @@ int CHidDevice::Write(const uint8_t* buffer, size_t length, size_t* bytesWritten
   if (buffer == nullptr || length == 0) return 0;
   std::shared_ptr<IHidConnection> connection = Acquire();
   if (!connection) return 0;
-  HidTraceReport(TraceDirection::ToDevice, devicePath_, buffer, length);
   const int n = connection->Write(buffer, length, timeoutMs);
+  if (n > 0) HidTraceReport(TraceDirection::ToDevice, devicePath_, buffer, length);
   Release();
   if (n <= 0) return 0;
   if (bytesWritten != nullptr) *bytesWritten = static_cast<size_t>(n);
@@ -190,17 +198,19 @@ bool CHidDevice::SetOutputReport(const uint8_t* buffer, size_t length) {
   if (buffer == nullptr || length == 0) return false;
   std::shared_ptr<IHidConnection> connection = Acquire();
   if (!connection) return false;
-  HidTraceReport(TraceDirection::OutputReport, devicePath_, buffer, length);
   const bool ok = connection->SetOutputReport(buffer, length);
+  if (ok) HidTraceReport(TraceDirection::OutputReport, devicePath_, buffer, length);
   Release();
   return ok;
 }
 
 bool CHidDevice::UnpackInputReport(const uint8_t* report, size_t length) {
+  std::lock_guard decode(decodeMutex_);
   if (report == nullptr || length == 0 || inputData_.empty()) return false;
+  // Reports always start with their report ID (0 for a collection without IDs).
   const uint8_t id = collection_.reportIds.empty() ? 0 : report[0];
-  const uint8_t* body = collection_.reportIds.empty() ? report : report + 1;
-  const size_t bodyLength = collection_.reportIds.empty() ? length : length - 1;
+  const uint8_t* body = report + 1;
+  const size_t bodyLength = length - 1;
 
   bool matched = false;
   size_t dataIndex = 0;
@@ -212,6 +222,7 @@ bool CHidDevice::UnpackInputReport(const uint8_t* report, size_t length) {
       dataIndex += itemCount;
       continue;
     }
+    if (dataIndex + itemCount > inputData_.size()) return false;
     matched = true;
     if (button) {
       HidData& data = inputData_[dataIndex++];
@@ -250,7 +261,13 @@ bool CHidDevice::UnpackInputReport(const uint8_t* report, size_t length) {
   return matched;
 }
 
+std::vector<HidData> CHidDevice::InputData() const {
+  std::lock_guard decode(decodeMutex_);
+  return inputData_;
+}
+
 uint16_t CHidDevice::FirstInputUsage() const {
+  std::lock_guard decode(decodeMutex_);
   if (inputData_.empty()) return 0;
   const HidData& first = inputData_.front();
   if (first.isButton) return first.usages.empty() ? 0 : first.usages.front();

@@ -80,16 +80,17 @@ class CHidDevice {
 
   // Decodes an input report into the input items. Items whose report ID is
   // not the report's first byte stay unchanged. Returns false when nothing
-  // matched or the interface is closed.
+  // matched or the interface is closed (Close frees the items). Safe against
+  // an Open or Close from another thread.
   bool UnpackInputReport(const uint8_t* report, size_t length);
-  const std::vector<HidData>& InputData() const { return inputData_; }
+  // A copy of the input items as the last decode left them.
+  std::vector<HidData> InputData() const;
   // The first usage of the first input item (the device notification code), 0 when none.
   uint16_t FirstInputUsage() const;
 
   // --- what Open learned (kept after Close)
   const HidAttributes& Attributes() const { return attributes_; }
   const HidCaps& Caps() const { return caps_; }
-  const HidCollectionInfo& Collection() const { return collection_; }
   const std::string& DevicePath() const { return devicePath_; }
   uint32_t InterfaceNumber() const { return interfaceNumber_; }
   uint32_t CollectionNumber() const { return collectionNumber_; }
@@ -101,6 +102,7 @@ class CHidDevice {
  private:
   std::shared_ptr<IHidConnection> Acquire();
   void Release();
+  // Builds the input items from the collection. Caller holds decodeMutex_.
   void BuildInputItems();
 
   std::shared_ptr<IHidBackend> backend_;
@@ -114,6 +116,8 @@ class CHidDevice {
   std::string devicePath_;
   HidAttributes attributes_;
   HidCaps caps_;
+  // What decoding needs; an input thread decodes while discovery may reopen.
+  mutable std::mutex decodeMutex_;
   HidCollectionInfo collection_;
   std::vector<HidData> inputData_;
   uint32_t interfaceNumber_ = 0;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/debug_log.h"
@@ -421,8 +424,60 @@ TEST_F(ChannelTest, LoggedExchangeWritesCommandAndReplyLines) {
   EXPECT_EQ(log.lines[1],
             "04 01 00 01   00 00 00 00   00 00 00 00   00 00 00 00  00 00 00 00  00 00 00 00  "
             "00 00 00 00  00 00 00 00");
+  const std::string zeros =
+      "00 00 00 00   00 00 00 00   00 00 00 00   00 00 00 00  00 00 00 00  00 00 00 00  "
+      "00 00 00 00  00 00 00 00";
+  EXPECT_EQ(log.lines[2], zeros);
   EXPECT_EQ(log.lines[3], "返回");
   EXPECT_EQ(log.lines[4].substr(0, 11), "04 01 00 01");
+  EXPECT_EQ(log.lines[5], zeros);
+}
+
+TEST_F(ChannelTest, ShortRepliesArePaddedWithZeros) {
+  OpenCable();
+  wired->responder = [](const Report& frame) {
+    Report reply = ReplyTo(frame, 0, std::vector<uint8_t>(56, 0x77));
+    reply.resize(12);  // the device sent only four data bytes
+    return std::vector<Report>{reply};
+  };
+  uint8_t info[kDeviceInfoSize];
+  ASSERT_EQ(channel.CmdReadInfo(info), kResultSuccess);
+  EXPECT_EQ(info[3], 0x77);
+  EXPECT_EQ(info[4], 0x00);
+  EXPECT_EQ(info[33], 0x00);
+}
+
+TEST_F(ChannelTest, ZeroLengthTransfersStillNeedAnOpenChannel) {
+  uint8_t byte = 0;
+  EXPECT_EQ(channel.CmdReadMemory(0, &byte, 0), kResultNoResponse);
+  EXPECT_EQ(channel.CmdWriteMemory(0, &byte, 0), kResultNoResponse);
+  EXPECT_EQ(channel.CmdLightFrame(&byte, 0), kResultNoResponse);
+  OpenCable();
+  EXPECT_EQ(channel.CmdReadMemory(0, &byte, 0), kResultSuccess);
+  EXPECT_EQ(channel.CmdLightFrame(&byte, 0), kResultSuccess);
+  EXPECT_TRUE(wired->Written().empty());
+}
+
+TEST_F(ChannelTest, CloseFromAnotherThreadEndsAWaitingExchange) {
+  OpenReceiver();
+  receiver->responder = nullptr;  // the device never answers
+  auto exchange = std::async(std::launch::async, [this] {
+    const auto start = std::chrono::steady_clock::now();
+    const int result = channel.CmdBegin();
+    return std::make_pair(result, std::chrono::steady_clock::now() - start);
+  });
+  // Wait until the frame is out, so the exchange is blocked in its read.
+  for (int i = 0; i < 2000 && receiver->Written().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  channel.CloseInterface(ChannelSide::Receiver);
+  ASSERT_EQ(exchange.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const auto [result, elapsed] = exchange.get();
+  EXPECT_EQ(result, kResultNoResponse);
+  // Far inside the receiver's 5000 ms time limit: the close woke the read.
+  EXPECT_LT(elapsed, std::chrono::milliseconds(kReceiverTimeoutMs / 2));
+  EXPECT_FALSE(channel.Opened());
+  EXPECT_EQ(channel.CmdBegin(), kResultNoResponse);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -144,6 +145,38 @@ TEST_F(HidDeviceTest, UnpackInputReportYieldsTheNotificationCode) {
   ASSERT_FALSE(device.InputData().empty());
   EXPECT_TRUE(device.InputData().front().isButton);
   EXPECT_EQ(device.InputData().front().usagePage, 0x0C);
+}
+
+TEST_F(HidDeviceTest, CloseFreesTheInputItems) {
+  CHidDevice device(backend);
+  ASSERT_TRUE(device.Open(kInputPath, true, true, true, false));
+  device.Close();
+  const uint8_t report[] = {0x03, 0x01, 0x04};
+  EXPECT_FALSE(device.UnpackInputReport(report, sizeof report));
+  EXPECT_TRUE(device.InputData().empty());
+}
+
+TEST_F(HidDeviceTest, DecodingWhileAnotherThreadReopens) {
+  CHidDevice device(backend);
+  ASSERT_TRUE(device.Open(kInputPath, true, true, true, false));
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrongCodes{0};
+  std::thread decoder([&] {
+    const uint8_t report[] = {0x03, 0x01, 0x04};
+    while (!stop.load()) {
+      if (device.UnpackInputReport(report, sizeof report) && device.FirstInputUsage() != 0x0401 &&
+          device.FirstInputUsage() != 0) {
+        ++wrongCodes;
+      }
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(device.Open(kInputPath, true, true, true, false));
+    if (i % 3 == 0) device.Close();
+  }
+  stop.store(true);
+  decoder.join();
+  EXPECT_EQ(wrongCodes.load(), 0);
 }
 
 TEST_F(HidDeviceTest, TraceRecordsBothDirections) {

@@ -37,9 +37,11 @@ std::vector<HidUsageValue> Usages(const HidCollectionInfo& collection, const Byt
 
 // Wraps main items into one application collection of the given page/usage.
 Bytes InApplication(const Bytes& body, uint8_t page = 0x0C, uint8_t usage = 0x01) {
-  Bytes out = {0x05, page, 0x09, usage, 0xA1, 0x01};
-  out.insert(out.end(), body.begin(), body.end());
-  out.push_back(0xC0);
+  Bytes out(body.size() + 7);
+  const uint8_t head[] = {0x05, page, 0x09, usage, 0xA1, 0x01};
+  std::copy(std::begin(head), std::end(head), out.begin());
+  std::copy(body.begin(), body.end(), out.begin() + 6);
+  out.back() = 0xC0;
   return out;
 }
 

@@ -196,6 +196,7 @@ int CommandFailure(const char* command, int result) {
 }
 
 int Info(std::string_view kind) {
+  if (kind == "headset") return Fail(2, "the headset has no information block");
   CDeviceChannel channel;
   if (const int rc = OpenCommandChannel(kind, channel)) return rc;
   const HidAttributes& attributes = channel.InUse().Attributes();

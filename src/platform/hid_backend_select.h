@@ -13,7 +13,7 @@ namespace ririr {
 
 // A null or empty (blank) spec gives the hidraw back end; anything else is
 // parsed as an emulator spec ("mouse@both,keyboard@receiver,pad,headset").
-// Returns nullptr and a one-line reason when the spec is malformed or the
+// Returns nullptr and a one-line reason when the product list is malformed or the
 // back end cannot be created.
 std::shared_ptr<IHidBackend> SelectHidBackend(const char* emulateSpec, std::string* error);
 
@@ -21,7 +21,7 @@ std::shared_ptr<IHidBackend> SelectHidBackend(const char* emulateSpec, std::stri
 // default back end. On failure nothing is installed and false is returned.
 bool InstallHidBackend(const char* emulateSpec, std::string* error);
 
-// The same with the spec taken from the environment variable RIRIR_EMULATE.
+// The same with the product list taken from the environment variable RIRIR_EMULATE.
 bool InstallHidBackendFromEnvironment(std::string* error);
 
 // The installed default back end when it is the emulator (tools inject

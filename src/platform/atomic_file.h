@@ -1,0 +1,34 @@
+// Whole-file reads and crash-safe whole-file writes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ririr {
+
+// Replaces the file at `path` with `bytes` so that a reader (or a crash) sees
+// either the old content or the new one, never a mix: the bytes go to a
+// temporary file in the same folder, which is flushed to disk and renamed over
+// the target, then the folder itself is flushed. An existing file keeps its
+// permission bits; a new one gets 0644. Returns false on any failure, leaving
+// the old file untouched and no temporary file behind.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Reads the whole file into `out`. False (and `out` empty) when it cannot be
+// opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Stages of WriteFileAtomically at which a test can inject a failure.
+enum class AtomicWriteStage {
+  kTemporaryWritten,  // the temporary file holds all bytes and is synced
+  kBeforeRename,      // just before the temporary file replaces the target
+};
+
+// Installs a hook called at each stage with the target path; returning false
+// makes the write fail at that point. An empty function removes the hook.
+// For tests only; returns the previous hook.
+using AtomicWriteHook = std::function<bool(AtomicWriteStage stage, const std::string& path)>;
+AtomicWriteHook SetAtomicWriteHookForTesting(AtomicWriteHook hook);
+
+}  // namespace ririr

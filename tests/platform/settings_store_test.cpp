@@ -1,0 +1,203 @@
+#include "platform/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "temp_folder.h"
+
+namespace ririr {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempFolder;
+
+constexpr std::string_view kKey = kApplicationSettingsKey;
+
+std::string FileText(const std::string& path) {
+  std::string text;
+  EXPECT_TRUE(ReadWholeFile(path, text));
+  return text;
+}
+
+bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+TEST(SettingsStore, DefaultFileLivesInTheConfigFolder) {
+  TempFolder temp;
+  ScopedEnv config("XDG_CONFIG_HOME", temp.Path().c_str());
+  EXPECT_EQ(CSettingsStore::DefaultFilePath(), temp.Path() + "Ririr ezudoror/settings.json");
+}
+
+TEST(SettingsStore, EachTypeRoundTripsThroughTheFile) {
+  TempFolder temp;
+  const std::string path = temp.Path() + "settings.json";
+  const std::vector<uint8_t> blob = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+  {
+    CSettingsStore store(path);
+    ASSERT_TRUE(store.SetDword(kKey, kLanguageValueName, 15));
+    ASSERT_TRUE(store.SetDword(kKey, "Max", 0xFFFFFFFFu));
+    ASSERT_TRUE(store.SetString(kKey, "Name", "语言 ünïcode"));
+    ASSERT_TRUE(store.SetBinary(kKey, "Blob", blob));
+    ASSERT_TRUE(store.SetBinary(kKey, "Empty", std::vector<uint8_t>{}));
+  }
+  CSettingsStore reopened(path);
+  uint32_t dword = 0;
+  ASSERT_TRUE(reopened.GetDword(kKey, "LANGUAGE", dword));
+  EXPECT_EQ(dword, 15u);
+  ASSERT_TRUE(reopened.GetDword(kKey, "Max", dword));
+  EXPECT_EQ(dword, 0xFFFFFFFFu);
+  std::string text;
+  ASSERT_TRUE(reopened.GetString(kKey, "Name", text));
+  EXPECT_EQ(text, "语言 ünïcode");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(reopened.GetBinary(kKey, "Blob", bytes));
+  EXPECT_EQ(bytes, blob);
+  bytes = {1};
+  ASSERT_TRUE(reopened.GetBinary(kKey, "Empty", bytes));
+  EXPECT_TRUE(bytes.empty());
+
+  // The file holds the documented layout: typed values under the key, bytes
+  // in hex, text in UTF-8.
+  const std::string file = FileText(path);
+  EXPECT_TRUE(Contains(file, R"("SOFTWARE\\Ririr ezudoror")")) << file;
+  EXPECT_TRUE(Contains(file, R"("REG_DWORD")")) << file;
+  EXPECT_TRUE(Contains(file, R"("REG_SZ")")) << file;
+  EXPECT_TRUE(Contains(file, R"("00017f80ff")")) << file;
+  EXPECT_TRUE(Contains(file, "语言 ünïcode")) << file;
+}
+
+TEST(SettingsStore, GettersRefuseAnotherTypeOrAMissingValue) {
+  TempFolder temp;
+  CSettingsStore store(temp.Path() + "settings.json");
+  ASSERT_TRUE(store.SetString(kKey, "Text", "12"));
+  ASSERT_TRUE(store.SetDword(kKey, "Number", 12));
+
+  uint32_t dword = 7;
+  std::string text = "unchanged";
+  std::vector<uint8_t> bytes = {9};
+  EXPECT_FALSE(store.GetDword(kKey, "Text", dword));
+  EXPECT_FALSE(store.GetString(kKey, "Number", text));
+  EXPECT_FALSE(store.GetBinary(kKey, "Text", bytes));
+  EXPECT_FALSE(store.GetDword(kKey, "Missing", dword));
+  EXPECT_FALSE(store.GetDword("SOFTWARE\\Other", "Number", dword));
+  EXPECT_EQ(dword, 7u);
+  EXPECT_EQ(text, "unchanged");
+  EXPECT_EQ(bytes, std::vector<uint8_t>{9});
+
+  // A later write of another type replaces the value.
+  ASSERT_TRUE(store.SetDword(kKey, "Text", 3));
+  ASSERT_TRUE(store.GetDword(kKey, "Text", dword));
+  EXPECT_EQ(dword, 3u);
+}
+
+TEST(SettingsStore, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
+  TempFolder temp;
+  const std::string path = temp.Path() + "settings.json";
+  CSettingsStore store(path);
+  ASSERT_TRUE(store.SetDword("SOFTWARE\\Ririr ezudoror", "Language", 1));
+  ASSERT_TRUE(store.SetDword("software\\RIRIR EZUDOROR", "LANGUAGE", 2));
+  uint32_t dword = 0;
+  ASSERT_TRUE(store.GetDword("Software\\ririr ezudoror", "language", dword));
+  EXPECT_EQ(dword, 2u);
+  const std::string text = FileText(path);
+  EXPECT_TRUE(Contains(text, R"("SOFTWARE\\Ririr ezudoror")")) << text;
+  EXPECT_TRUE(Contains(text, R"("Language")")) << text;
+  EXPECT_FALSE(Contains(text, "RIRIR")) << text;
+  EXPECT_FALSE(Contains(text, "LANGUAGE")) << text;
+}
+
+TEST(SettingsStore, DeleteValueRemovesItAndAnEmptiedKey) {
+  TempFolder temp;
+  CSettingsStore store(temp.Path() + "settings.json");
+  ASSERT_TRUE(store.SetDword(kKey, "A", 1));
+  ASSERT_TRUE(store.SetDword(kKey, "B", 2));
+  EXPECT_TRUE(store.DeleteValue(kKey, "a"));
+  EXPECT_FALSE(store.DeleteValue(kKey, "A"));
+  uint32_t dword = 0;
+  EXPECT_FALSE(store.GetDword(kKey, "A", dword));
+  EXPECT_TRUE(store.KeyExists(kKey));
+  EXPECT_TRUE(store.DeleteValue(kKey, "B"));
+  EXPECT_FALSE(store.KeyExists(kKey));
+}
+
+TEST(SettingsStore, MissingFileReadsAsEmptyAndIsCreatedOnWrite) {
+  TempFolder temp;
+  const std::string path = temp.Path() + "sub/folder/settings.json";
+  CSettingsStore store(path);
+  uint32_t dword = 42;
+  EXPECT_FALSE(store.GetDword(kKey, kLanguageValueName, dword));
+  EXPECT_EQ(dword, 42u);
+  EXPECT_FALSE(store.KeyExists(kKey));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_TRUE(store.SetDword(kKey, kLanguageValueName, 1));
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(SettingsStore, CorruptFileIsKeptAsideAndNeverOverwritten) {
+  const char* corrupt[] = {"{ \"SOFTWARE\\\\Ririr ezudoror\": { \"LANGUAGE\": ", "[1, 2, 3]", "", "\"text\""};
+  for (const char* content : corrupt) {
+    SCOPED_TRACE(content);
+    TempFolder temp;
+    const std::string path = temp.Path() + "settings.json";
+    ASSERT_TRUE(WriteFileAtomically(path, content));
+    ASSERT_TRUE(WriteFileAtomically(path + ".bad", "an older corrupt file"));
+
+    CSettingsStore store(path);
+    uint32_t dword = 5;
+    EXPECT_FALSE(store.GetDword(kKey, kLanguageValueName, dword));
+    EXPECT_EQ(dword, 5u);
+    ASSERT_TRUE(store.SetDword(kKey, kLanguageValueName, 2));
+    ASSERT_TRUE(store.GetDword(kKey, kLanguageValueName, dword));
+    EXPECT_EQ(dword, 2u);
+
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(path + ".bad.1", kept));
+    EXPECT_EQ(kept, content);
+    ASSERT_TRUE(ReadWholeFile(path + ".bad", kept));
+    EXPECT_EQ(kept, "an older corrupt file");
+  }
+}
+
+TEST(SettingsStore, FailedWriteKeepsThePreviousValues) {
+  TempFolder temp;
+  CSettingsStore store(temp.Path() + "settings.json");
+  ASSERT_TRUE(store.SetDword(kKey, kLanguageValueName, 1));
+  SetAtomicWriteHookForTesting([](AtomicWriteStage, const std::string&) { return false; });
+  const bool written = store.SetDword(kKey, kLanguageValueName, 2);
+  SetAtomicWriteHookForTesting({});
+  EXPECT_FALSE(written);
+  uint32_t dword = 0;
+  ASSERT_TRUE(store.GetDword(kKey, kLanguageValueName, dword));
+  EXPECT_EQ(dword, 1u);
+}
+
+TEST(SettingsStore, ConcurrentWritersLoseNoValue) {
+  TempFolder temp;
+  CSettingsStore store(temp.Path() + "settings.json");
+  constexpr int kThreads = 4;
+  constexpr int kValuesEach = 6;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&store, t] {
+      for (int i = 0; i < kValuesEach; ++i) {
+        store.SetDword(kKey, "v" + std::to_string(t) + "_" + std::to_string(i), static_cast<uint32_t>(t * 100 + i));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kValuesEach; ++i) {
+      uint32_t dword = 0;
+      ASSERT_TRUE(store.GetDword(kKey, "v" + std::to_string(t) + "_" + std::to_string(i), dword));
+      EXPECT_EQ(dword, static_cast<uint32_t>(t * 100 + i));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ririr

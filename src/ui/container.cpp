@@ -1,0 +1,487 @@
+#include "ui/container.h"
+
+#include <QResizeEvent>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "ui/paint_manager.h"
+
+namespace ririr {
+namespace {
+
+int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+
+bool TakesPart(const CControlUI* item) { return item->IsVisible() && !item->IsFloat(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- container
+
+CContainerUI::CContainerUI(QWidget* parent) : CControlUI(parent) {}
+
+CContainerUI::~CContainerUI() {
+  // Children go first, while this is still a container they can report to.
+  std::vector<CControlUI*> children;
+  children.swap(items_);
+  for (CControlUI* child : children) delete child;
+}
+
+std::string CContainerUI::GetClass() const { return "Container"; }
+
+CControlUI* CContainerUI::GetInterface(std::string_view name) {
+  if (NameEquals(name, "Container")) return this;
+  return CControlUI::GetInterface(name);
+}
+
+CControlUI* CContainerUI::GetItemAt(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return items_[static_cast<size_t>(index)];
+}
+
+int CContainerUI::GetItemIndex(const CControlUI* control) const {
+  const auto it = std::find(items_.begin(), items_.end(), control);
+  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+bool CContainerUI::SetItemIndex(CControlUI* control, int index) {
+  const int from = GetItemIndex(control);
+  if (from < 0 || index < 0 || index >= GetCount()) return false;
+  items_.erase(items_.begin() + from);
+  items_.insert(items_.begin() + index, control);
+  DoLayout();
+  return true;
+}
+
+bool CContainerUI::Add(CControlUI* control) { return AddAt(control, GetCount()); }
+
+bool CContainerUI::AddAt(CControlUI* control, int index) {
+  if (control == nullptr || index < 0 || index > GetCount() || GetItemIndex(control) >= 0) return false;
+  control->setParent(this);
+  items_.insert(items_.begin() + index, control);
+  control->SetManager(GetManager());
+  control->QWidget::setVisible(control->IsVisible());
+  if (vscroll_ != nullptr) vscroll_->raise();
+  DoLayout();
+  return true;
+}
+
+bool CContainerUI::Remove(CControlUI* control) {
+  const int index = GetItemIndex(control);
+  return index >= 0 && RemoveAt(index);
+}
+
+bool CContainerUI::RemoveAt(int index) {
+  CControlUI* control = GetItemAt(index);
+  if (control == nullptr) return false;
+  items_.erase(items_.begin() + index);
+  control->KillAllTimers();
+  control->hide();
+  control->SetManager(nullptr);
+  // Removal may come from the control's own notification or timer; it goes
+  // when the event loop next runs, and nothing finds it meanwhile.
+  control->setParent(nullptr);
+  control->deleteLater();
+  DoLayout();
+  return true;
+}
+
+void CContainerUI::RemoveAll() {
+  while (!items_.empty()) RemoveAt(GetCount() - 1);
+}
+
+CControlUI* CContainerUI::Detach(CControlUI* control) {
+  const int index = GetItemIndex(control);
+  if (index < 0) return nullptr;
+  items_.erase(items_.begin() + index);
+  control->hide();
+  control->SetManager(nullptr);
+  control->setParent(nullptr);
+  DoLayout();
+  return control;
+}
+
+void CContainerUI::SetInset(const Edges& inset) {
+  inset_ = inset;
+  DoLayout();
+}
+
+void CContainerUI::SetChildPadding(int padding) {
+  childPadding_ = std::max(0, padding);
+  DoLayout();
+}
+
+void CContainerUI::SetChildAlign(int align) {
+  childAlign_ = align & Qt::AlignHorizontal_Mask;
+  DoLayout();
+}
+
+void CContainerUI::SetChildVAlign(int align) {
+  childVAlign_ = align & Qt::AlignVertical_Mask;
+  DoLayout();
+}
+
+void CContainerUI::SetMouseChildEnabled(bool enabled) {
+  mouseChildEnabled_ = enabled;
+  for (CControlUI* item : items_) item->SetMouseEnabled(enabled);
+}
+
+void CContainerUI::EnableScrollBar(bool vertical) {
+  if (vertical && vscroll_ == nullptr) {
+    vscroll_ = new QScrollBar(Qt::Vertical, this);
+    vscroll_->setObjectName("vscrollbar");
+    vscroll_->hide();
+    connect(vscroll_, &QScrollBar::valueChanged, this, [this] { DoLayout(); });
+  } else if (!vertical && vscroll_ != nullptr) {
+    delete vscroll_;
+    vscroll_ = nullptr;
+  }
+  DoLayout();
+}
+
+int CContainerUI::GetScrollPos() const { return vscroll_ != nullptr ? vscroll_->value() : 0; }
+
+void CContainerUI::SetScrollPos(int y) {
+  if (vscroll_ != nullptr) vscroll_->setValue(y);
+}
+
+void CContainerUI::ScrollIntoView(CControlUI* child) {
+  if (vscroll_ == nullptr || GetItemIndex(child) < 0) return;
+  const QRect inner = InnerRect();
+  const QRect pos = child->geometry();
+  if (pos.top() < inner.top()) {
+    vscroll_->setValue(vscroll_->value() - (inner.top() - pos.top()));
+  } else if (pos.bottom() > inner.bottom()) {
+    vscroll_->setValue(vscroll_->value() + (pos.bottom() - inner.bottom()));
+  }
+}
+
+void CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
+  if (NameEquals(name, "inset")) SetInset(ParseEdges(value));
+  else if (NameEquals(name, "childpadding")) SetChildPadding(ParseInt(value));
+  else if (NameEquals(name, "mousechild")) SetMouseChildEnabled(ParseBool(value));
+  else if (NameEquals(name, "vscrollbar")) EnableScrollBar(ParseBool(value));
+  else if (NameEquals(name, "childalign")) {
+    if (NameEquals(value, "center")) SetChildAlign(Qt::AlignHCenter);
+    else if (NameEquals(value, "right")) SetChildAlign(Qt::AlignRight);
+    else SetChildAlign(Qt::AlignLeft);
+  } else if (NameEquals(name, "childvalign")) {
+    if (NameEquals(value, "vcenter") || NameEquals(value, "center")) SetChildVAlign(Qt::AlignVCenter);
+    else if (NameEquals(value, "bottom")) SetChildVAlign(Qt::AlignBottom);
+    else SetChildVAlign(Qt::AlignTop);
+  } else {
+    CControlUI::SetAttribute(name, value);
+  }
+}
+
+void CContainerUI::SetManager(CPaintManagerUI* manager) {
+  CControlUI::SetManager(manager);
+  for (CControlUI* item : items_) item->SetManager(manager);
+  DoLayout();
+}
+
+CControlUI* CContainerUI::FindControl(std::string_view name) {
+  if (CControlUI* self = CControlUI::FindControl(name)) return self;
+  for (CControlUI* item : items_) {
+    if (CControlUI* found = item->FindControl(name)) return found;
+  }
+  return nullptr;
+}
+
+CControlUI* CContainerUI::FindChildOfClass(std::string_view className) const {
+  for (CControlUI* item : items_) {
+    if (item->GetClass() == className) return item;
+  }
+  return nullptr;
+}
+
+void CContainerUI::ReloadText() {
+  CControlUI::ReloadText();
+  for (CControlUI* item : items_) item->ReloadText();
+}
+
+QSize CContainerUI::EstimateSize(QSize available) const { return CControlUI::EstimateSize(available); }
+
+int CContainerUI::Scaled(int length) const {
+  return GetManager() != nullptr ? GetManager()->Scale(length) : length;
+}
+
+Edges CContainerUI::ScaledEdges(const Edges& e) const {
+  return Edges{Scaled(e.left), Scaled(e.top), Scaled(e.right), Scaled(e.bottom)};
+}
+
+QRect CContainerUI::InnerRect() const {
+  const Edges inset = ScaledEdges(inset_);
+  QRect inner = rect().adjusted(inset.left, inset.top, -inset.right, -inset.bottom);
+  if (vscroll_ != nullptr && vscroll_->isVisibleTo(this)) {
+    inner.setRight(inner.right() - vscroll_->sizeHint().width());
+  }
+  return inner;
+}
+
+void CContainerUI::SetContentHeight(int height) { contentHeight_ = height; }
+
+void CContainerUI::UpdateScrollBar() {
+  if (vscroll_ == nullptr) return;
+  const Edges inset = ScaledEdges(inset_);
+  const int visibleHeight = height() - inset.top - inset.bottom;
+  const int overflow = contentHeight_ - visibleHeight;
+  const bool needed = overflow > 0;
+  if (needed != vscroll_->isVisibleTo(this)) {
+    vscroll_->setVisible(needed);
+    if (!needed) vscroll_->setValue(0);
+    DoLayout();  // the inner width changed; this nested layout leaves the bar alone
+  }
+  if (needed) {
+    vscroll_->setRange(0, overflow);
+    vscroll_->setPageStep(visibleHeight);
+    vscroll_->setSingleStep(Scaled(30));
+    const int width = vscroll_->sizeHint().width();
+    vscroll_->setGeometry(rect().right() + 1 - inset.right - width, inset.top, width, visibleHeight);
+    vscroll_->raise();
+  }
+}
+
+void CContainerUI::LayoutFloats() {
+  for (CControlUI* item : items_) {
+    if (!item->IsVisible() || !item->IsFloat()) continue;
+    const QRect pos = item->GetFloatPos();
+    item->SetPos(QRect(Scaled(pos.left()), Scaled(pos.top()), Scaled(pos.width()), Scaled(pos.height())));
+  }
+}
+
+void CContainerUI::DoLayout() {
+  const QRect inner = InnerRect();
+  for (CControlUI* item : items_) {
+    if (!TakesPart(item)) continue;
+    const Edges pad = ScaledEdges(item->GetPadding());
+    QRect area = inner.adjusted(pad.left, pad.top, -pad.right, -pad.bottom);
+    const QSize wanted = item->EstimateSize(area.size());
+    int w = wanted.width() > 0 ? Scaled(wanted.width()) : area.width();
+    int h = wanted.height() > 0 ? Scaled(wanted.height()) : area.height();
+    w = Clamp(w, Scaled(item->GetMinWidth()), Scaled(item->GetMaxWidth()));
+    h = Clamp(h, Scaled(item->GetMinHeight()), Scaled(item->GetMaxHeight()));
+    int x = area.left();
+    int y = area.top();
+    if (childAlign_ & Qt::AlignHCenter) x += (area.width() - w) / 2;
+    else if (childAlign_ & Qt::AlignRight) x = area.right() + 1 - w;
+    if (childVAlign_ & Qt::AlignVCenter) y += (area.height() - h) / 2;
+    else if (childVAlign_ & Qt::AlignBottom) y = area.bottom() + 1 - h;
+    item->SetPos(QRect(x, y, std::max(0, w), std::max(0, h)));
+  }
+  SetContentHeight(0);
+  FinishLayout();
+}
+
+void CContainerUI::FinishLayout() {
+  LayoutFloats();
+  if (vscroll_ == nullptr || inScrollUpdate_) return;
+  inScrollUpdate_ = true;
+  UpdateScrollBar();
+  inScrollUpdate_ = false;
+}
+
+void CContainerUI::resizeEvent(QResizeEvent* event) {
+  CControlUI::resizeEvent(event);
+  DoLayout();
+}
+
+void CContainerUI::wheelEvent(QWheelEvent* event) {
+  if (vscroll_ != nullptr && vscroll_->isVisibleTo(this)) {
+    const int steps = event->angleDelta().y() / 120;
+    vscroll_->setValue(vscroll_->value() - steps * vscroll_->singleStep());
+    event->accept();
+    return;
+  }
+  CControlUI::wheelEvent(event);
+}
+
+// ---------------------------------------------------------------- vertical
+
+CVerticalLayoutUI::CVerticalLayoutUI(QWidget* parent) : CContainerUI(parent) {}
+
+std::string CVerticalLayoutUI::GetClass() const { return "VerticalLayout"; }
+
+CControlUI* CVerticalLayoutUI::GetInterface(std::string_view name) {
+  if (NameEquals(name, "VerticalLayout")) return this;
+  return CContainerUI::GetInterface(name);
+}
+
+QSize CVerticalLayoutUI::EstimateSize(QSize available) const { return CContainerUI::EstimateSize(available); }
+
+void CVerticalLayoutUI::DoLayout() {
+  const QRect inner = InnerRect();
+  const int gap = Scaled(GetChildPadding());
+  // First pass: room taken by fixed heights, paddings and gaps.
+  int fixed = 0;
+  int flexible = 0;
+  int parts = 0;
+  for (CControlUI* item : items_) {
+    if (!TakesPart(item)) continue;
+    const Edges pad = ScaledEdges(item->GetPadding());
+    fixed += pad.top + pad.bottom;
+    const int h = item->EstimateSize(inner.size()).height();
+    if (h > 0) fixed += Clamp(Scaled(h), Scaled(item->GetMinHeight()), Scaled(item->GetMaxHeight()));
+    else ++flexible;
+    ++parts;
+  }
+  if (parts > 1) fixed += gap * (parts - 1);
+  const int share = flexible > 0 ? std::max(0, (inner.height() - fixed) / flexible) : 0;
+  int y = inner.top() - GetScrollPos();
+  if (flexible == 0 && inner.height() > fixed) {
+    if (childVAlign_ & Qt::AlignVCenter) y += (inner.height() - fixed) / 2;
+    else if (childVAlign_ & Qt::AlignBottom) y += inner.height() - fixed;
+  }
+  const int top = y;
+  bool first = true;
+  for (CControlUI* item : items_) {
+    if (!TakesPart(item)) continue;
+    if (!first) y += gap;
+    first = false;
+    const Edges pad = ScaledEdges(item->GetPadding());
+    const QSize wanted = item->EstimateSize(inner.size());
+    int h = wanted.height() > 0 ? Scaled(wanted.height()) : share;
+    h = Clamp(h, Scaled(item->GetMinHeight()), Scaled(item->GetMaxHeight()));
+    const int room = inner.width() - pad.left - pad.right;
+    int w = wanted.width() > 0 ? Scaled(wanted.width()) : room;
+    w = Clamp(w, Scaled(item->GetMinWidth()), Scaled(item->GetMaxWidth()));
+    int x = inner.left() + pad.left;
+    if (childAlign_ & Qt::AlignHCenter) x += (room - w) / 2;
+    else if (childAlign_ & Qt::AlignRight) x += room - w;
+    y += pad.top;
+    item->SetPos(QRect(x, y, std::max(0, w), std::max(0, h)));
+    y += h + pad.bottom;
+  }
+  SetContentHeight(y - top);
+  FinishLayout();
+}
+
+// ---------------------------------------------------------------- horizontal
+
+CHorizontalLayoutUI::CHorizontalLayoutUI(QWidget* parent) : CContainerUI(parent) {}
+
+std::string CHorizontalLayoutUI::GetClass() const { return "HorizontalLayout"; }
+
+CControlUI* CHorizontalLayoutUI::GetInterface(std::string_view name) {
+  if (NameEquals(name, "HorizontalLayout")) return this;
+  return CContainerUI::GetInterface(name);
+}
+
+QSize CHorizontalLayoutUI::EstimateSize(QSize available) const { return CContainerUI::EstimateSize(available); }
+
+void CHorizontalLayoutUI::DoLayout() {
+  const QRect inner = InnerRect();
+  const int gap = Scaled(GetChildPadding());
+  int fixed = 0;
+  int flexible = 0;
+  int parts = 0;
+  for (CControlUI* item : items_) {
+    if (!TakesPart(item)) continue;
+    const Edges pad = ScaledEdges(item->GetPadding());
+    fixed += pad.left + pad.right;
+    const int w = item->EstimateSize(inner.size()).width();
+    if (w > 0) fixed += Clamp(Scaled(w), Scaled(item->GetMinWidth()), Scaled(item->GetMaxWidth()));
+    else ++flexible;
+    ++parts;
+  }
+  if (parts > 1) fixed += gap * (parts - 1);
+  const int share = flexible > 0 ? std::max(0, (inner.width() - fixed) / flexible) : 0;
+  int x = inner.left();
+  if (flexible == 0 && inner.width() > fixed) {
+    if (childAlign_ & Qt::AlignHCenter) x += (inner.width() - fixed) / 2;
+    else if (childAlign_ & Qt::AlignRight) x += inner.width() - fixed;
+  }
+  bool first = true;
+  int tallest = 0;
+  for (CControlUI* item : items_) {
+    if (!TakesPart(item)) continue;
+    if (!first) x += gap;
+    first = false;
+    const Edges pad = ScaledEdges(item->GetPadding());
+    const QSize wanted = item->EstimateSize(inner.size());
+    int w = wanted.width() > 0 ? Scaled(wanted.width()) : share;
+    w = Clamp(w, Scaled(item->GetMinWidth()), Scaled(item->GetMaxWidth()));
+    const int room = inner.height() - pad.top - pad.bottom;
+    int h = wanted.height() > 0 ? Scaled(wanted.height()) : room;
+    h = Clamp(h, Scaled(item->GetMinHeight()), Scaled(item->GetMaxHeight()));
+    int y = inner.top() + pad.top - GetScrollPos();
+    if (childVAlign_ & Qt::AlignVCenter) y += (room - h) / 2;
+    else if (childVAlign_ & Qt::AlignBottom) y += room - h;
+    x += pad.left;
+    item->SetPos(QRect(x, y, std::max(0, w), std::max(0, h)));
+    x += w + pad.right;
+    tallest = std::max(tallest, h + pad.top + pad.bottom);
+  }
+  SetContentHeight(tallest);
+  FinishLayout();
+}
+
+// ---------------------------------------------------------------- tab layout
+
+CTabLayoutUI::CTabLayoutUI(QWidget* parent) : CContainerUI(parent) {}
+
+std::string CTabLayoutUI::GetClass() const { return "TabLayout"; }
+
+CControlUI* CTabLayoutUI::GetInterface(std::string_view name) {
+  if (NameEquals(name, "TabLayout")) return this;
+  return CContainerUI::GetInterface(name);
+}
+
+bool CTabLayoutUI::SelectItem(int index) {
+  if (index < 0 || index >= GetCount()) return false;
+  current_ = index;
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* page = GetItemAt(i);
+    if (i != index) page->SetVisible(false);
+  }
+  GetItemAt(index)->SetVisible(true);
+  DoLayout();
+  return true;
+}
+
+bool CTabLayoutUI::SelectItem(CControlUI* page) { return SelectItem(GetItemIndex(page)); }
+
+bool CTabLayoutUI::AddAt(CControlUI* control, int index) {
+  if (!CContainerUI::AddAt(control, index)) return false;
+  const int position = GetItemIndex(control);
+  if (current_ < 0 && control->IsVisible()) {
+    // The first visible page becomes the current one; later pages start hidden.
+    current_ = position;
+  } else {
+    if (current_ >= 0 && position <= current_) ++current_;
+    control->SetVisible(false);
+  }
+  // A page chosen with "selectedid" before the pages were added.
+  if (initial_ >= 0 && position == initial_) SelectItem(initial_);
+  return true;
+}
+
+bool CTabLayoutUI::RemoveAt(int index) {
+  if (!CContainerUI::RemoveAt(index)) return false;
+  if (index == current_) {
+    current_ = -1;
+    if (GetCount() > 0) SelectItem(std::min(index, GetCount() - 1));
+  } else if (index < current_) {
+    --current_;
+  }
+  return true;
+}
+
+void CTabLayoutUI::RemoveAll() {
+  CContainerUI::RemoveAll();
+  current_ = -1;
+}
+
+void CTabLayoutUI::SetAttribute(std::string_view name, std::string_view value) {
+  if (NameEquals(name, "selectedid")) {
+    initial_ = ParseInt(value, -1);
+    if (initial_ >= 0 && initial_ < GetCount()) SelectItem(initial_);
+  } else {
+    CContainerUI::SetAttribute(name, value);
+  }
+}
+
+void CTabLayoutUI::DoLayout() {
+  CContainerUI::DoLayout();
+}
+
+}  // namespace ririr

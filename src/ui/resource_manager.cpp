@@ -1,0 +1,104 @@
+#include "ui/resource_manager.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cctype>
+
+#include "platform/debug_log.h"
+#include "ui/ui_types.h"
+
+namespace ririr {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string Slashes(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+}  // namespace
+
+CResourceManager& CResourceManager::Instance() {
+  static CResourceManager manager;
+  return manager;
+}
+
+void CResourceManager::SetSkinFolder(const std::string& folder) {
+  skinFolder_ = Slashes(folder);
+  if (!skinFolder_.empty() && skinFolder_.back() != '/') skinFolder_ += '/';
+  resources_.clear();
+  images_.clear();
+  ReadResourceIndex();
+}
+
+// res.xml: <Res><Layout id="XML_MAIN" file="main.xml"/> ... </Res>
+void CResourceManager::ReadResourceIndex() {
+  QFile file(QString::fromStdString(skinFolder_ + "res.xml"));
+  if (!file.open(QIODevice::ReadOnly)) return;
+  QXmlStreamReader xml(&file);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const auto attributes = xml.attributes();
+    const QString id = attributes.value("id").toString();
+    const QString path = attributes.value("file").toString();
+    if (!id.isEmpty() && !path.isEmpty()) resources_[Lower(id.toStdString())] = Slashes(path.toStdString());
+  }
+  if (xml.hasError()) DebugLogF("res.xml: %s", xml.errorString().toStdString().c_str());
+}
+
+std::string CResourceManager::SkinPath(std::string_view relative) const {
+  std::string path = Slashes(relative);
+  if (!path.empty() && path.front() == '/') return path;
+  return skinFolder_ + path;
+}
+
+std::string CResourceManager::ResolveLayout(std::string_view resourceOrPath) const {
+  const auto it = resources_.find(Lower(resourceOrPath));
+  return SkinPath(it != resources_.end() ? std::string_view(it->second) : resourceOrPath);
+}
+
+QPixmap CResourceManager::LoadImage(std::string_view file) {
+  const std::string key = Slashes(file);
+  const auto it = images_.find(key);
+  if (it != images_.end()) return it->second;
+  QPixmap pixmap(QString::fromStdString(SkinPath(key)));
+  if (pixmap.isNull()) DebugLogF("image not found: %s", key.c_str());
+  images_[key] = pixmap;
+  return pixmap;
+}
+
+void CResourceManager::ClearImageCache() { images_.clear(); }
+
+void CResourceManager::AddStyle(std::string_view name, std::string_view attributes) {
+  styles_[Lower(name)] = std::string(attributes);
+}
+
+std::optional<std::string> CResourceManager::GetStyle(std::string_view name) const {
+  const auto it = styles_.find(Lower(name));
+  if (it == styles_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string CResourceManager::Text(std::string_view key) const {
+  if (textProvider_) {
+    if (auto text = textProvider_(key)) return *text;
+  }
+  return std::string(key);
+}
+
+QFont CResourceManager::Font(int fontId, int dpi) const {
+  if (fontProvider_) return fontProvider_(fontId, dpi);
+  QFont font;
+  font.setPixelSize(14 * dpi / 96);
+  return font;
+}
+
+}  // namespace ririr

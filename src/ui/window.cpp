@@ -1,0 +1,180 @@
+#include "ui/window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "platform/debug_log.h"
+#include "ui/container.h"
+#include "ui/control.h"
+
+namespace ririr {
+
+WindowImplBase::WindowImplBase() : QWidget(nullptr), manager_(this) {}
+
+WindowImplBase::~WindowImplBase() {
+  if (modalLoop_ != nullptr) modalLoop_->exit(0);
+  manager_.RemoveNotifier(this);
+  // The controls go before the manager they report to.
+  delete manager_.GetRoot();
+}
+
+bool WindowImplBase::Create(QWidget* owner, std::string_view title, QSize size, bool toolWindow) {
+  if (IsCreated()) return true;
+  if (owner != nullptr) setParent(owner, windowFlags());
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+  if (toolWindow) flags |= Qt::Tool;
+  setWindowFlags(flags);
+  setObjectName(QString::fromStdString(GetWindowClassName()));
+  SetWindowText(title);
+  manager_.AddNotifier(this);
+
+  CControlUI* root = CDialogBuilder::Create(GetSkinFile(), this, &manager_, nullptr);
+  if (root == nullptr) {
+    DebugLogF("window %s: layout %s cannot be built: %s", GetWindowClassName().c_str(),
+              GetSkinFile().c_str(), CDialogBuilder::LastError().c_str());
+    return false;
+  }
+  const auto attributes = CDialogBuilder::WindowAttributes();
+  if (size.isEmpty()) {
+    const auto it = attributes.find("size");
+    if (it != attributes.end()) {
+      const Edges wh = ParseEdges(it->second);
+      size = QSize(wh.left, wh.top);
+    }
+  }
+  if (const auto it = attributes.find("caption"); it != attributes.end()) caption_ = ParseEdges(it->second);
+  baseSize_ = size.isEmpty() ? QSize(800, 600) : size;
+
+  root->setParent(this);
+  manager_.AttachRoot(root);
+  root->show();
+  resize(manager_.Scale(baseSize_.width()), manager_.Scale(baseSize_.height()));
+  LayoutRoot();
+  InitWindow();
+  // "windowinit" follows the first layout, once the caller has finished setting up.
+  initPending_ = true;
+  QTimer::singleShot(0, this, [this] { SendWindowInit(); });
+  return true;
+}
+
+void WindowImplBase::FlushWindowInit() { SendWindowInit(); }
+
+void WindowImplBase::SendWindowInit() {
+  if (!initPending_ || initSent_) return;
+  initPending_ = false;
+  initSent_ = true;
+  manager_.SendNotify(GetRoot(), notify::kWindowInit);
+}
+
+void WindowImplBase::LayoutRoot() {
+  CControlUI* root = GetRoot();
+  if (root == nullptr) return;
+  root->setGeometry(rect());
+  // A hidden window gets no resize events until it is shown: lay out now.
+  if (auto* container = qobject_cast<CContainerUI*>(root)) container->DoLayout();
+}
+
+void WindowImplBase::SetWindowText(std::string_view title) { setWindowTitle(ToQString(title)); }
+
+std::string WindowImplBase::GetWindowText() const { return windowTitle().toStdString(); }
+
+void WindowImplBase::CenterWindow() {
+  QRect area;
+  if (QWidget* owner = parentWidget(); owner != nullptr && owner->isVisible()) {
+    area = owner->frameGeometry();
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void WindowImplBase::ShowWindow(bool show, bool activate) {
+  if (!show) {
+    hide();
+    return;
+  }
+  if (!activate) setAttribute(Qt::WA_ShowWithoutActivating, true);
+  QWidget::show();
+  setAttribute(Qt::WA_ShowWithoutActivating, false);
+  if (activate) {
+    raise();
+    activateWindow();
+  }
+}
+
+int WindowImplBase::ShowModal() {
+  if (modalLoop_ != nullptr) return -1;
+  setWindowModality(Qt::ApplicationModal);
+  closeCode_ = 0;
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  ShowWindow(true, true);
+  const int code = loop.exec();
+  modalLoop_ = nullptr;
+  setWindowModality(Qt::NonModal);
+  return code;
+}
+
+void WindowImplBase::Close(int code) {
+  closeCode_ = code;
+  closingFromCode_ = true;
+  QWidget::close();
+  closingFromCode_ = false;
+}
+
+void WindowImplBase::closeEvent(QCloseEvent* event) {
+  if (!closingFromCode_) {
+    if (!OnCloseRequest()) {
+      event->ignore();
+      return;
+    }
+    closeCode_ = 0;
+  }
+  event->accept();
+  hide();
+  if (modalLoop_ != nullptr) modalLoop_->exit(closeCode_);
+}
+
+bool WindowImplBase::SetDPI(int dpi) {
+  if (!manager_.SetDPI(dpi)) return false;
+  resize(manager_.Scale(baseSize_.width()), manager_.Scale(baseSize_.height()));
+  LayoutRoot();
+  return true;
+}
+
+void WindowImplBase::Notify(TNotifyUI&) {}
+
+CControlUI* WindowImplBase::CreateControl(std::string_view) { return nullptr; }
+
+void WindowImplBase::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutRoot();
+  if (GetRoot() != nullptr) manager_.SendNotify(GetRoot(), notify::kWindowSize);
+}
+
+QRect WindowImplBase::CaptionRect() const {
+  if (caption_.bottom <= 0) return QRect();
+  const int left = manager_.Scale(caption_.left);
+  const int top = manager_.Scale(caption_.top);
+  const int right = caption_.right > 0 ? width() - manager_.Scale(caption_.right) : width();
+  return QRect(QPoint(left, top), QPoint(right - 1, manager_.Scale(caption_.bottom) - 1));
+}
+
+void WindowImplBase::mousePressEvent(QMouseEvent* event) {
+  // Presses that no control took: the caption drags the window.
+  if (event->button() == Qt::LeftButton && CaptionRect().contains(event->position().toPoint())) {
+    if (QWindow* handle = windowHandle()) {
+      handle->startSystemMove();
+      event->accept();
+      return;
+    }
+  }
+  QWidget::mousePressEvent(event);
+}
+
+}  // namespace ririr

@@ -51,13 +51,6 @@ constexpr const char* kUnknownMessageError = "org.ririr.Ezudoror.Error.UnknownMe
 constexpr size_t kLongestHexTitle = 100;
 constexpr int kBusQueryTimeoutMs = 2000;
 
-void NoteNoBusOnce() {
-  static std::atomic<bool> noted{false};
-  if (!noted.exchange(true)) {
-    DebugLog("named messages: no D-Bus session bus; messages stay inside this process");
-  }
-}
-
 std::atomic<CNamedMessageBus*> g_default{nullptr};
 std::atomic<int> g_connectionCounter{0};
 
@@ -244,6 +237,14 @@ class CNamedMessageBus::Impl {
     return connected_;
   }
 
+  // One line in the debug log per connection attempt, however many sends
+  // fail after it.
+  void NoteNoBusOnce() const {
+    if (!noBusNoted_.exchange(true)) {
+      DebugLog("named messages: no D-Bus session bus; messages stay inside this process");
+    }
+  }
+
   // --- windows ---
 
   Registration RegisterWindow(std::string_view title, CMessageTarget& target) {
@@ -361,6 +362,7 @@ class CNamedMessageBus::Impl {
   const QString connectionName_;
   mutable QDBusConnection connection_;
   bool connected_ = false;
+  mutable std::atomic<bool> noBusNoted_{false};
   MessagesAdaptor adaptor_;
   mutable std::mutex mutex_;
   std::map<std::string, Window> windows_;

@@ -22,7 +22,7 @@
 //
 // Without a session bus everything keeps working inside the process; what
 // would need another process fails with false (or kNoBus), and the debug log
-// says so once.
+// says so once per CNamedMessageBus.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,206 @@
+// Named messages between real processes on a private session bus: the
+// program's side is played by ririr_message_peer, the other program's by
+// ririr-send or by this test process.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/folders.h"
+#include "platform/qt/named_messages.h"
+
+namespace ririr {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr int kStartLimitMs = 10000;  // generous: only catches a hang
+
+bool HaveSessionBus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address != nullptr && *address != '\0';
+}
+
+QString BinaryPath(const char* name) { return QString::fromStdString(ExecutableFolder() + name); }
+
+// A running ririr_message_peer and the lines it has printed.
+class Peer {
+ public:
+  explicit Peer(const QStringList& arguments) {
+    process_.setProgram(BinaryPath("ririr_message_peer"));
+    process_.setArguments(arguments);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+  }
+  ~Peer() {
+    process_.closeWriteChannel();  // the peer ends when its input closes
+    if (!process_.waitForFinished(3000)) {
+      process_.kill();
+      process_.waitForFinished(3000);
+    }
+  }
+
+  // Ends a peer that is stuck in a handler.
+  void Kill() {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+
+  // Waits for the next line and returns it without its newline; empty when
+  // none comes within the limit.
+  std::string NextLine(int limitMs = kStartLimitMs) {
+    const auto deadline = steady_clock::now() + milliseconds(limitMs);
+    while (!process_.canReadLine()) {
+      const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+      if (left <= 0 || !process_.waitForReadyRead(static_cast<int>(left))) return {};
+    }
+    return process_.readLine().trimmed().toStdString();
+  }
+
+ private:
+  QProcess process_;
+};
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  milliseconds elapsed{0};
+};
+
+ToolRun RunSend(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
+  QProcess process;
+  process.setProgram(BinaryPath("ririr-send"));
+  process.setArguments(arguments);
+  if (!extraEnvironment.isEmpty()) {
+    QStringList environment = QProcess::systemEnvironment();
+    environment << extraEnvironment;
+    process.setEnvironment(environment);
+  }
+  const auto start = steady_clock::now();
+  process.start();
+  ToolRun run;
+  if (!process.waitForFinished(kStartLimitMs)) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.elapsed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = process.readAllStandardOutput().toStdString();
+  run.err = process.readAllStandardError().toStdString();
+  return run;
+}
+
+class TwoProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveSessionBus()) GTEST_SKIP() << "needs a session bus (the test runs under dbus-run-session)";
+  }
+};
+
+TEST_F(TwoProcesses, BroadcastFromAnotherProgramReachesThePeerWithItsParameters) {
+  Peer peer({"--title", "Ririr ezudoror", "--names", "Ririr ezudoror,Game_Start"});
+  ASSERT_EQ(peer.NextLine(), "ready registered");
+  const ToolRun sent = RunSend({"broadcast", "Game_Start", "2", "-5"});
+  ASSERT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_EQ(peer.NextLine(), "message Game_Start 2 -5");
+
+  // The second start of the program wakes the first one the same way.
+  CNamedMessageBus secondStart;
+  ASSERT_TRUE(secondStart.Broadcast("Ririr ezudoror", 0, 1));
+  secondStart.Flush();
+  EXPECT_EQ(peer.NextLine(), "message Ririr ezudoror 0 1");
+}
+
+TEST_F(TwoProcesses, PostToATitleReachesOnlyThatWindow) {
+  Peer first({"--title", "Ririr ezudoror", "--names", "Game_End,Marker"});
+  Peer second({"--title", "Other window", "--names", "Game_End,Marker"});
+  ASSERT_EQ(first.NextLine(), "ready registered");
+  ASSERT_EQ(second.NextLine(), "ready registered");
+
+  const ToolRun post = RunSend({"post", "Other window", "Game_End", "0x10", "3"});
+  ASSERT_EQ(post.exitCode, 0) << post.err;
+  EXPECT_EQ(second.NextLine(), "message Game_End 16 3");
+  // Sent after the first post ended: the first window's next line shows
+  // whether the earlier post went astray.
+  ASSERT_EQ(RunSend({"post", "Ririr ezudoror", "Marker"}).exitCode, 0);
+  EXPECT_EQ(first.NextLine(), "message Marker 0 0");
+
+  const ToolRun nobody = RunSend({"post", "Nobody", "Game_End"});
+  EXPECT_EQ(nobody.exitCode, 4);
+  EXPECT_NE(nobody.err.find("no such window"), std::string::npos) << nobody.err;
+}
+
+TEST_F(TwoProcesses, DataCopyAndSendReturnTheWindowsResult) {
+  Peer peer({"--title", "Ririr ezudororAUDIORECORD", "--names", "{7C21B04E-5D3A-4f8e-A61C-2B9E4D07AE19}"});
+  ASSERT_EQ(peer.NextLine(), "ready registered");
+
+  const ToolRun copy = RunSend({"copy", "Ririr ezudororAUDIORECORD", "10", "--hex", "0a000000ff", "--from", "Ririr ezudoror"});
+  ASSERT_EQ(copy.exitCode, 0) << copy.err;
+  EXPECT_EQ(copy.out, "5\n");
+  EXPECT_EQ(peer.NextLine(), "copy 10 0a000000ff Ririr ezudoror");
+
+  const ToolRun text = RunSend({"copy", "Ririr ezudororAUDIORECORD", "2", "hi"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, "2\n");
+  EXPECT_EQ(peer.NextLine(), "copy 2 6869");
+
+  const ToolRun send = RunSend({"send", "Ririr ezudororAUDIORECORD", "{7C21B04E-5D3A-4f8e-A61C-2B9E4D07AE19}", "6", "-9"});
+  ASSERT_EQ(send.exitCode, 0) << send.err;
+  EXPECT_EQ(send.out, "-3\n");
+  EXPECT_EQ(peer.NextLine(), "message {7C21B04E-5D3A-4f8e-A61C-2B9E4D07AE19} 6 -9");
+}
+
+TEST_F(TwoProcesses, DataCopyToATitleNobodyOwnsFailsAtOnce) {
+  const ToolRun copy = RunSend({"copy", "WorkTool", "5", "--hex", "00", "--timeout", "20000"});
+  EXPECT_EQ(copy.exitCode, 4);
+  EXPECT_NE(copy.err.find("no such window"), std::string::npos) << copy.err;
+  EXPECT_LT(copy.elapsed, milliseconds(10000));
+}
+
+TEST_F(TwoProcesses, DataCopyToAWindowThatDoesNotAnswerEndsWithTheTimeOut) {
+  Peer peer({"--title", "Stuck window", "--block-copies", "5000"});
+  ASSERT_EQ(peer.NextLine(), "ready registered");
+
+  // From this process.
+  CNamedMessageBus bus;
+  const uint8_t bytes[] = {1, 2, 3};
+  const auto start = steady_clock::now();
+  const MessageResult result = bus.CopyDataToWindow("Stuck window", 1, bytes, 300);
+  const auto elapsed = steady_clock::now() - start;
+  EXPECT_EQ(result.status, MessageStatus::kTimeout);
+  EXPECT_GE(elapsed, milliseconds(250));
+  EXPECT_LT(elapsed, milliseconds(3000));
+  EXPECT_EQ(peer.NextLine(), "copy 1 010203");
+
+  // From the tool, while the window is still stuck.
+  const ToolRun copy = RunSend({"copy", "Stuck window", "1", "x", "--timeout", "300"});
+  EXPECT_EQ(copy.exitCode, 5);
+  EXPECT_NE(copy.err.find("time-out"), std::string::npos) << copy.err;
+  peer.Kill();
+}
+
+TEST(RiririSend, ReportsUsageAndAMissingBusWithOneLine) {
+  const ToolRun usage = RunSend({});
+  EXPECT_EQ(usage.exitCode, 2);
+  EXPECT_NE(usage.err.find("usage:"), std::string::npos);
+  for (const QStringList& bad : {QStringList{"broadcast"}, QStringList{"post", "Title"},
+                                 QStringList{"copy", "Title", "5"}, QStringList{"copy", "Title", "x", "data"},
+                                 QStringList{"copy", "Title", "5", "--hex", "abc"},
+                                 QStringList{"broadcast", "Name", "-1"}, QStringList{"frobnicate"}}) {
+    EXPECT_EQ(RunSend(bad).exitCode, 2) << bad.join(QLatin1Char(' ')).toStdString();
+  }
+  const ToolRun noBus = RunSend({"broadcast", "Game_Start"}, {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ririr"});
+  EXPECT_EQ(noBus.exitCode, 3);
+  EXPECT_EQ(noBus.err, "ririr-send: no session bus\n");
+}
+
+}  // namespace
+}  // namespace ririr

@@ -33,11 +33,12 @@ class PowerSignalReceiver final : public QObject {
 
 class CPowerEvents::Impl {
  public:
-  Impl(Callbacks callbacks, Bus bus)
+  Impl(Callbacks callbacks, const std::string& busAddress)
       : callbacks_(std::move(callbacks)),
         connectionName_(QStringLiteral("ririr-power-events-%1").arg(g_connectionCounter.fetch_add(1))),
-        connection_(QDBusConnection::connectToBus(
-            bus == Bus::kSystem ? QDBusConnection::SystemBus : QDBusConnection::SessionBus, connectionName_)),
+        connection_(busAddress.empty()
+                        ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName_)
+                        : QDBusConnection::connectToBus(QString::fromStdString(busAddress), connectionName_)),
         receiver_(*this) {
     if (!connection_.isConnected()) {
       DebugLog("power events: no system bus; sleep and resume are not reported");
@@ -80,7 +81,8 @@ class CPowerEvents::Impl {
 
 void PowerSignalReceiver::OnPrepareForSleep(bool sleeping) { impl_.OnPrepareForSleep(sleeping); }
 
-CPowerEvents::CPowerEvents(Callbacks callbacks, Bus bus) : impl_(std::make_unique<Impl>(std::move(callbacks), bus)) {}
+CPowerEvents::CPowerEvents(Callbacks callbacks, const std::string& busAddress)
+    : impl_(std::make_unique<Impl>(std::move(callbacks), busAddress)) {}
 
 CPowerEvents::~CPowerEvents() = default;
 

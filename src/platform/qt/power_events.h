@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/qt/window_messages.h"
 
@@ -21,11 +22,9 @@ class CPowerEvents {
     std::function<void()> suspending;  // the system is about to sleep
     std::function<void()> resumed;     // the system has woken up
   };
-  // Which bus carries logind's signal: the system bus, or (for tests) the
-  // session bus.
-  enum class Bus { kSystem, kSession };
-
-  explicit CPowerEvents(Callbacks callbacks, Bus bus = Bus::kSystem);
+  // Listens on the system bus, or on the bus at `busAddress` when given
+  // (tests play logind there).
+  explicit CPowerEvents(Callbacks callbacks, const std::string& busAddress = {});
   ~CPowerEvents();
   CPowerEvents(const CPowerEvents&) = delete;
   CPowerEvents& operator=(const CPowerEvents&) = delete;

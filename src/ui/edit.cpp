@@ -192,8 +192,12 @@ void CRichEditUI::OnEditorChanged() {
     editor_->setTextCursor(cursor);
     programmatic_ = false;
   }
+  // QTextEdit can report one edit more than once (a new paragraph does);
+  // only a text that differs from the last one counts.
+  const std::string text = ToStdString(editor_->toPlainText());
+  if (text == GetRawText()) return;
   fromEditor_ = true;
-  CControlUI::SetText(ToStdString(editor_->toPlainText()));
+  CControlUI::SetText(text);
   fromEditor_ = false;
   SendNotify(notify::kTextChanged);
 }

@@ -1,0 +1,270 @@
+// ririr-skin-preview: renders a layout of the skin folder to a PNG file, the
+// way a window of the program shows it, without a display.
+//
+//   ririr-skin-preview RESOURCE_ID OUT.png [options]
+//
+// RESOURCE_ID is an id of the skin's "res.xml" (for example XML_GALLERY) or a
+// layout file under the skin folder. Options:
+//   --scale DPI        window scale: 48, 72, 96 (default), 120, 144, 168, 192
+//   --skin DIR         the skin folder (default: the program's "skin" folder)
+//   --size WxH         window size in 96-dpi units (default: <Window size>)
+//   --hover NAME       shows the control as under the mouse (repeatable)
+//   --press NAME       shows the control with the left button held on it (repeatable)
+//   --focus NAME       gives the control the keyboard focus
+//   --select NAME=N    selects item N of a list or combo, or page N of a tab layout
+//                      (repeatable; no notification)
+//   --strict           fails when the layout, its images or the style sheet
+//                      reported a problem (unknown class, missing image, ...)
+//   --check-not-blank  fails when the picture has fewer than 32 colours
+// The application runs on the offscreen platform unless QT_QPA_PLATFORM is set.
+// Exit status 0 on success; otherwise 1 with a one-line reason on stderr
+// (2 for a wrong command line).
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/debug_log.h"
+#include "platform/folders.h"
+#include "ui/combo.h"
+#include "ui/container.h"
+#include "ui/control.h"
+#include "ui/list.h"
+#include "ui/resource_manager.h"
+#include "ui/window.h"
+
+namespace {
+
+using ririr::CControlUI;
+
+constexpr int kMinColours = 32;
+
+struct Options {
+  std::string layout;
+  std::string output;
+  int dpi = 96;
+  std::string skin;
+  QSize size;
+  std::vector<std::string> hover;
+  std::vector<std::string> press;
+  std::string focus;
+  std::vector<std::pair<std::string, int>> select;
+  bool strict = false;
+  bool checkNotBlank = false;
+};
+
+[[noreturn]] void Fail(const std::string& reason, int code = 1) {
+  std::fprintf(stderr, "ririr-skin-preview: %s\n", reason.c_str());
+  std::exit(code);
+}
+
+void Usage() {
+  Fail("usage: ririr-skin-preview RESOURCE_ID OUT.png [--scale DPI] [--skin DIR] [--size WxH] "
+       "[--hover NAME] [--press NAME] [--focus NAME] [--select NAME=N] [--strict] [--check-not-blank]",
+       2);
+}
+
+bool ParseNumber(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 6) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  out = std::stoi(text);
+  return true;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Fail(arg + " needs a value", 2);
+      return argv[++i];
+    };
+    if (arg == "--scale") {
+      if (!ParseNumber(value(), options.dpi)) Fail("--scale takes a number of dots per inch", 2);
+    } else if (arg == "--skin") {
+      options.skin = value();
+    } else if (arg == "--size") {
+      const std::string text = value();
+      const size_t x = text.find('x');
+      int w = 0;
+      int h = 0;
+      if (x == std::string::npos || !ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h) ||
+          w == 0 || h == 0) {
+        Fail("--size takes WIDTHxHEIGHT, for example 1000x640", 2);
+      }
+      options.size = QSize(w, h);
+    } else if (arg == "--hover") {
+      options.hover.push_back(value());
+    } else if (arg == "--press") {
+      options.press.push_back(value());
+    } else if (arg == "--focus") {
+      options.focus = value();
+    } else if (arg == "--select") {
+      const std::string text = value();
+      const size_t eq = text.rfind('=');
+      int index = 0;
+      if (eq == std::string::npos || eq == 0 || !ParseNumber(text.substr(eq + 1), index)) {
+        Fail("--select takes NAME=INDEX", 2);
+      }
+      options.select.emplace_back(text.substr(0, eq), index);
+    } else if (arg == "--strict") {
+      options.strict = true;
+    } else if (arg == "--check-not-blank") {
+      options.checkNotBlank = true;
+    } else if (arg == "-h" || arg == "--help") {
+      Usage();
+    } else if (!arg.empty() && arg[0] == '-') {
+      Fail("unknown option " + arg, 2);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) Usage();
+  options.layout = positional[0];
+  options.output = positional[1];
+  return options;
+}
+
+// Problems reported while the layout is built and painted.
+std::vector<std::string>& Problems() {
+  static std::vector<std::string> problems;
+  return problems;
+}
+
+void CollectQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg) return;
+  // The offscreen platform has no fonts database of its own to complain about;
+  // everything else (style sheet parse errors in particular) counts.
+  if (message.contains("QFont::") || message.contains("propagateSizeHints")) return;
+  Problems().push_back("Qt: " + message.toStdString());
+  std::fprintf(stderr, "Qt: %s\n", message.toLocal8Bit().constData());
+}
+
+// The layout in a window of its own.
+class PreviewWindow : public ririr::WindowImplBase {
+ public:
+  explicit PreviewWindow(std::string layout) : layout_(std::move(layout)) {}
+  std::string GetWindowClassName() const override { return "RiririSkinPreview"; }
+  std::string GetSkinFile() const override { return layout_; }
+
+ private:
+  std::string layout_;
+};
+
+CControlUI* Require(PreviewWindow& window, const std::string& name) {
+  CControlUI* control = window.FindControl(name);
+  if (control == nullptr) Fail("no control named \"" + name + "\" in the layout");
+  return control;
+}
+
+void SelectIn(CControlUI* control, const std::string& name, int index) {
+  bool done = false;
+  if (auto* list = qobject_cast<ririr::CListUI*>(control)) {
+    done = list->SelectItem(index, false, false);
+  } else if (auto* combo = qobject_cast<ririr::CComboUI*>(control)) {
+    done = combo->SelectItem(index, false, false);
+  } else if (auto* tab = qobject_cast<ririr::CTabLayoutUI*>(control)) {
+    done = tab->SelectItem(index);
+  } else {
+    Fail("\"" + name + "\" is not a list, combo or tab layout");
+  }
+  if (!done) Fail("\"" + name + "\" has no item " + std::to_string(index));
+}
+
+void ShowHover(CControlUI* control) {
+  control->setAttribute(Qt::WA_UnderMouse, true);
+  const QPointF centre(control->width() / 2.0, control->height() / 2.0);
+  QEnterEvent enter(centre, control->mapTo(control->window(), centre), control->mapToGlobal(centre));
+  QCoreApplication::sendEvent(control, &enter);
+}
+
+void ShowPress(CControlUI* control) {
+  ShowHover(control);
+  const QPointF centre(control->width() / 2.0, control->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, control->mapToGlobal(centre), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(control, &press);
+}
+
+int CountColours(const QImage& image, int enough) {
+  std::unordered_set<QRgb> colours;
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      colours.insert(line[x]);
+      if (static_cast<int>(colours.size()) >= enough) return enough;
+    }
+  }
+  return static_cast<int>(colours.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  qInstallMessageHandler(CollectQtMessages);
+  ririr::SetDebugLogSink([](std::string_view line) {
+    Problems().emplace_back(line);
+    std::fprintf(stderr, "layout: %.*s\n", static_cast<int>(line.size()), line.data());
+  });
+
+  std::string skin = options.skin.empty() ? ririr::ProgramFolder() + "skin/" : options.skin;
+  if (!skin.empty() && skin.back() != '/') skin += '/';
+  if (!QFile::exists(QString::fromStdString(skin))) Fail("no skin folder " + skin);
+  ririr::CResourceManager::Instance().SetSkinFolder(skin);
+
+  QFile sheet(QString::fromStdString(skin + "style.qss"));
+  if (sheet.open(QIODevice::ReadOnly)) {
+    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  } else {
+    Problems().push_back("no style.qss in " + skin);
+    std::fprintf(stderr, "layout: no style.qss in %s\n", skin.c_str());
+  }
+
+  PreviewWindow window(options.layout);
+  if (!window.Create(nullptr, "Skin preview", options.size)) {
+    const std::string error = ririr::CDialogBuilder::LastError();
+    Fail("cannot build layout " + options.layout + (error.empty() ? std::string() : ": " + error));
+  }
+  if (!window.SetDPI(options.dpi)) Fail("--scale " + std::to_string(options.dpi) + " is not a supported scale");
+  // Shown (off screen) so that focus and the style sheet's states apply.
+  window.ShowWindow(true, true);
+  QApplication::processEvents();
+  window.FlushWindowInit();
+
+  for (const auto& [name, index] : options.select) SelectIn(Require(window, name), name, index);
+  for (const std::string& name : options.hover) ShowHover(Require(window, name));
+  for (const std::string& name : options.press) ShowPress(Require(window, name));
+  if (!options.focus.empty()) Require(window, options.focus)->SetFocus();
+  QApplication::processEvents();
+
+  const QImage picture = window.grab().toImage();
+  if (picture.isNull()) Fail("the window could not be rendered");
+  if (!picture.save(QString::fromStdString(options.output), "PNG")) Fail("cannot write " + options.output);
+
+  if (options.checkNotBlank) {
+    const int colours = CountColours(picture, kMinColours);
+    if (colours < kMinColours) {
+      Fail("the picture looks blank: " + std::to_string(colours) + " colours");
+    }
+  }
+  if (options.strict && !Problems().empty()) {
+    Fail(std::to_string(Problems().size()) + " problem(s) reported, the first: " + Problems().front());
+  }
+  std::printf("%s: %dx%d at %d dpi\n", options.output.c_str(), picture.width(), picture.height(), options.dpi);
+  return 0;
+}

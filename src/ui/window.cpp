@@ -6,16 +6,32 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "platform/debug_log.h"
+#include "platform/qt/named_messages.h"
 #include "ui/container.h"
 #include "ui/control.h"
+#include "ui/popup_menu.h"
+#include "ui/window_registry.h"
 
 namespace ririr {
 
-WindowImplBase::WindowImplBase() : QWidget(nullptr), manager_(this) {}
+WindowImplBase::WindowImplBase()
+    : QWidget(nullptr),
+      manager_(this),
+      target_(std::make_unique<CMessageTarget>(
+          [this](uint32_t msg, uintptr_t wParam, intptr_t lParam) { return RouteMessage(msg, wParam, lParam); })) {
+  detail::AddToWindowRegistry(this);
+}
 
 WindowImplBase::~WindowImplBase() {
+  detail::RemoveFromWindowRegistry(this);
+  // No message may reach the half-destroyed window; queued ones are dropped.
+  DropNamedRegistration();
+  target_.reset();
+  for (auto& [id, timer] : timers_) delete timer;
+  timers_.clear();
   if (modalLoop_ != nullptr) modalLoop_->exit(0);
   manager_.RemoveNotifier(this);
   // The controls go before the manager they report to.
@@ -51,6 +67,7 @@ bool WindowImplBase::Create(QWidget* owner, std::string_view title, QSize size, 
 
   root->setParent(this);
   manager_.AttachRoot(root);
+  UpdateNamedRegistration();
   root->show();
   resize(manager_.Scale(baseSize_.width()), manager_.Scale(baseSize_.height()));
   LayoutRoot();
@@ -78,7 +95,10 @@ void WindowImplBase::LayoutRoot() {
   if (auto* container = qobject_cast<CContainerUI*>(root)) container->DoLayout();
 }
 
-void WindowImplBase::SetWindowText(std::string_view title) { setWindowTitle(ToQString(title)); }
+void WindowImplBase::SetWindowText(std::string_view title) {
+  setWindowTitle(ToQString(title));
+  if (IsCreated()) UpdateNamedRegistration();
+}
 
 std::string WindowImplBase::GetWindowText() const { return windowTitle().toStdString(); }
 
@@ -142,9 +162,74 @@ void WindowImplBase::closeEvent(QCloseEvent* event) {
 
 bool WindowImplBase::SetDPI(int dpi) {
   if (!manager_.SetDPI(dpi)) return false;
+  if (!IsCreated()) return true;
   resize(manager_.Scale(baseSize_.width()), manager_.Scale(baseSize_.height()));
   LayoutRoot();
   return true;
+}
+
+void WindowImplBase::SetBaseSize(QSize size) {
+  if (size.isEmpty()) return;
+  baseSize_ = size;
+  resize(manager_.Scale(baseSize_.width()), manager_.Scale(baseSize_.height()));
+  LayoutRoot();
+}
+
+MessageTargetHandle WindowImplBase::GetHandle() const { return target_->Handle(); }
+
+intptr_t WindowImplBase::RouteMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  bool handled = false;
+  const intptr_t result = HandleCustomMessage(msg, wParam, lParam, handled);
+  // A menu record the handler did not take is freed here, so that it is
+  // freed exactly once whatever the handler does.
+  if (msg == kWmMenuCommand) TakeMenuCommand(wParam);
+  if (handled) return result;
+  if (msg == kWmClose) QWidget::close();
+  return 0;
+}
+
+intptr_t WindowImplBase::HandleCustomMessage(uint32_t, uintptr_t, intptr_t, bool& handled) {
+  handled = false;
+  return 0;
+}
+
+bool WindowImplBase::SetTimer(uint32_t id, uint32_t elapseMs) {
+  QTimer*& timer = timers_[id];
+  if (timer == nullptr) {
+    timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [this, id] { RouteMessage(kWmTimer, id, 0); });
+  }
+  timer->start(static_cast<int>(std::min<uint32_t>(elapseMs, 0x7FFFFFFF)));
+  return true;
+}
+
+void WindowImplBase::KillTimer(uint32_t id) {
+  const auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  it->second->stop();
+  it->second->deleteLater();  // may be the timer whose handler is running
+  timers_.erase(it);
+}
+
+void WindowImplBase::UpdateNamedRegistration() {
+  const std::string title = GetWindowText();
+  if (title == namedTitle_) return;
+  DropNamedRegistration();
+  CNamedMessageBus* bus = CNamedMessageBus::Default();
+  if (bus == nullptr || title.empty() || !ReceivesNamedMessages()) return;
+  if (bus->RegisterWindow(title, *target_) == CNamedMessageBus::Registration::kRejected) {
+    // Another window of this process has the title; it keeps it.
+    DebugLogF("window %s: title \"%s\" is taken for named messages", GetWindowClassName().c_str(), title.c_str());
+    return;
+  }
+  namedTitle_ = title;
+}
+
+void WindowImplBase::DropNamedRegistration() {
+  if (namedTitle_.empty()) return;
+  if (CNamedMessageBus* bus = CNamedMessageBus::Default()) bus->UnregisterWindow(namedTitle_);
+  namedTitle_.clear();
 }
 
 void WindowImplBase::Notify(TNotifyUI&) {}

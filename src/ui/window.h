@@ -4,20 +4,37 @@
 // first layout; "windowsize" comes from the root control whenever the window
 // is resized. Modal windows run a nested event loop (timers and messages keep
 // flowing) until Close(code).
+//
+// Every window is a message target: messages posted or sent to GetHandle()
+// reach HandleCustomMessage on the UI thread. A window with a title also
+// receives the named messages addressed to that title (and broadcasts) when
+// the process has a named-message bus. While a window exists it is listed in
+// the window registry (window_registry.h), which applies a new scale and a
+// new language to all windows at once.
 #pragma once
 
 #include <QEventLoop>
 #include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/qt/window_messages.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
 #include "ui/ui_types.h"
 
+class QTimer;
+
 namespace ririr {
 
 class CControlUI;
+
+// Window messages the base handles when the window's own handler leaves them.
+inline constexpr uint32_t kWmClose = 0x0010;  // asks the window to close (OnCloseRequest decides)
+inline constexpr uint32_t kWmTimer = 0x0113;  // a window timer fired; wParam is its id
 
 class WindowImplBase : public QWidget, public INotifyUI, public IDialogBuilderCallback {
   Q_OBJECT
@@ -74,7 +91,29 @@ class WindowImplBase : public QWidget, public INotifyUI, public IDialogBuilderCa
   // that must not wait for the event loop).
   void FlushWindowInit();
 
+  // --- messages: the stand-in for the window handle. Any thread may keep
+  // and use it; messages to a destroyed window are refused.
+  MessageTargetHandle GetHandle() const;
+  CMessageTarget& MessageTarget() { return *target_; }
+
+  // --- window timers: kWmTimer with the id as wParam reaches
+  // HandleCustomMessage until the timer is killed; arming an id again
+  // restarts it.
+  bool SetTimer(uint32_t id, uint32_t elapseMs);
+  void KillTimer(uint32_t id);
+  bool HasTimer(uint32_t id) const { return timers_.count(id) != 0; }
+
  protected:
+  // Every message to the window, on the UI thread. Set `handled` to keep the
+  // base from acting on it; the result goes back to a sender. Unhandled
+  // kWmClose closes the window as the window manager's close button does.
+  virtual intptr_t HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& handled);
+  // Whether the window takes part in named messages under its title (true).
+  virtual bool ReceivesNamedMessages() const { return true; }
+  // Replaces the 96-dpi size the window keeps across scale changes and
+  // resizes the window to it at the current scale.
+  void SetBaseSize(QSize size);
+
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -85,6 +124,9 @@ class WindowImplBase : public QWidget, public INotifyUI, public IDialogBuilderCa
  private:
   void LayoutRoot();
   void SendWindowInit();
+  intptr_t RouteMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  void UpdateNamedRegistration();
+  void DropNamedRegistration();
 
   CPaintManagerUI manager_;
   QSize baseSize_;
@@ -94,6 +136,9 @@ class WindowImplBase : public QWidget, public INotifyUI, public IDialogBuilderCa
   bool closingFromCode_ = false;
   QEventLoop* modalLoop_ = nullptr;
   int closeCode_ = 0;
+  std::unique_ptr<CMessageTarget> target_;
+  std::string namedTitle_;  // the title registered for named messages ("" when none)
+  std::map<uint32_t, QTimer*> timers_;
 };
 
 }  // namespace ririr

@@ -1,0 +1,178 @@
+#include "ui/language_manager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cctype>
+
+#include "platform/debug_log.h"
+#include "platform/folders.h"
+#include "ui/resource_manager.h"
+#include "ui/ui_types.h"
+#include "ui/window_registry.h"
+
+namespace ririr {
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::optional<QByteArray> ReadFile(const std::string& path) {
+  QFile file(ToQString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+}  // namespace
+
+std::optional<std::vector<LanguageEntry>> ParseLanguageConfig(std::string_view json) {
+  QJsonParseError error{};
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonValue list = document.object().value("Language");
+  if (!list.isArray()) return std::nullopt;
+  std::vector<LanguageEntry> entries;
+  for (const QJsonValue& value : list.toArray()) {
+    const QJsonObject object = value.toObject();
+    LanguageEntry entry;
+    const double id = object.value("Language_ID").toDouble(-1);
+    if (id >= 0 && id <= 4294967295.0) entry.id = static_cast<uint32_t>(id);
+    entry.name = ToStdString(object.value("Language_name").toString());
+    entry.file = ToStdString(object.value("Language_file").toString());
+    entry.text = ToStdString(object.value("Language_text").toString());
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::optional<std::vector<LanguageEntry>> ReadLanguageConfig(const std::string& path) {
+  const auto bytes = ReadFile(path);
+  if (!bytes) return std::nullopt;
+  return ParseLanguageConfig(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())));
+}
+
+std::optional<std::map<std::string, std::string>> ParseLanguageFile(std::string_view xml, std::string* error) {
+  QXmlStreamReader reader(QByteArray(xml.data(), static_cast<qsizetype>(xml.size())));
+  std::map<std::string, std::string> texts;
+  bool rootSeen = false;
+  while (!reader.atEnd()) {
+    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+    if (!rootSeen) {
+      if (reader.name() != QLatin1String("Language")) {
+        if (error != nullptr) *error = "the root element is not <Language>";
+        return std::nullopt;
+      }
+      rootSeen = true;
+      continue;
+    }
+    if (reader.name() == QLatin1String("Text")) {
+      const std::string key = ToStdString(reader.attributes().value("key").toString());
+      const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+      if (!key.empty()) texts[LowerAscii(key)] = ToStdString(text);
+    } else {
+      reader.skipCurrentElement();
+    }
+  }
+  if (reader.hasError() || !rootSeen) {
+    if (error != nullptr) *error = reader.hasError() ? ToStdString(reader.errorString()) : "no <Language> element";
+    return std::nullopt;
+  }
+  return texts;
+}
+
+CLanguageManager::CLanguageManager(std::string configPath) : configPath_(std::move(configPath)) {}
+
+CLanguageManager::~CLanguageManager() {
+  if (installed_) CResourceManager::Instance().SetTextProvider({});
+}
+
+std::string CLanguageManager::DefaultConfigPath() { return DefaultsFolder() + "Language.config"; }
+
+void CLanguageManager::Install() {
+  CResourceManager::Instance().SetTextProvider([this](std::string_view key) { return FindText(key); });
+  installed_ = true;
+}
+
+std::string CLanguageManager::ResolveFile(std::string_view file) const {
+  const std::string native = NativePath(file);
+  if (!native.empty() && native.front() == '/') return native;
+  const std::string inSkin = CResourceManager::Instance().SkinPath(native);
+  if (QFileInfo::exists(ToQString(inSkin))) return inSkin;
+  const QString configFolder = QFileInfo(ToQString(configPath_)).absolutePath();
+  return ToStdString(configFolder) + "/" + native;
+}
+
+bool CLanguageManager::LoadLanguageFile(std::string_view file) {
+  const std::string path = ResolveFile(file);
+  const auto bytes = ReadFile(path);
+  if (!bytes) {
+    DebugLogF("language file %s cannot be read", path.c_str());
+    return false;
+  }
+  std::string error;
+  auto texts = ParseLanguageFile(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())), &error);
+  if (!texts) {
+    DebugLogF("language file %s: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  texts_ = std::move(*texts);
+  Install();
+  return true;
+}
+
+bool CLanguageManager::SetLanguage(int index) {
+  if (index == currentIndex_) return false;
+  currentIndex_ = index;
+  current_.reset();
+  const auto languages = ReadLanguageConfig(configPath_);
+  if (!languages) {
+    DebugLogF("%s cannot be read; the texts stay", configPath_.c_str());
+    return true;
+  }
+  if (index < 0 || static_cast<size_t>(index) >= languages->size()) {
+    DebugLogF("language %d is not in %s; the texts stay", index, configPath_.c_str());
+    return true;
+  }
+  current_ = (*languages)[static_cast<size_t>(index)];
+  if (LoadLanguageFile(current_->file)) ReloadAllTexts();
+  return true;
+}
+
+std::vector<LanguageEntry> CLanguageManager::Languages() const {
+  auto languages = ReadLanguageConfig(configPath_);
+  return languages ? std::move(*languages) : std::vector<LanguageEntry>{};
+}
+
+int CLanguageManager::GetLanguageIndexById(uint32_t id) const {
+  const std::vector<LanguageEntry> languages = Languages();
+  for (size_t i = 0; i < languages.size(); ++i) {
+    if (languages[i].id == id) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+std::optional<std::string> CLanguageManager::FindText(std::string_view key) const {
+  if (hook_) {
+    if (auto answer = hook_(key)) return answer;
+  }
+  const auto it = texts_.find(LowerAscii(key));
+  if (it == texts_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string CLanguageManager::GetText(std::string_view key) const {
+  auto text = FindText(key);
+  return text ? std::move(*text) : std::string(key);
+}
+
+}  // namespace ririr

@@ -1,0 +1,50 @@
+#include "ui/message_box.h"
+
+#include "platform/debug_log.h"
+#include "ui/control.h"
+
+namespace ririr {
+
+CMessageBoxWnd::CMessageBoxWnd(std::string skinFile) : skinFile_(std::move(skinFile)) {}
+
+void CMessageBoxWnd::Notify(TNotifyUI& msg) {
+  if (msg.sType != notify::kClick || msg.pSender == nullptr) return;
+  const std::string& name = msg.pSender->GetName();
+  if (NameEquals(name, "confirm_btn")) Close(1);
+  else if (NameEquals(name, "cancel_btn") || NameEquals(name, "closebtn")) Close(0);
+}
+
+void CMessageBoxWnd::SetTitle(std::string_view title) {
+  if (title.empty()) return;
+  if (CControlUI* label = FindControl("MessageTitle")) label->SetText(title);
+}
+
+void CMessageBoxWnd::SetMessage(std::string_view text, bool isLanguageKey) {
+  if (text.empty()) return;
+  if (CControlUI* label = FindControl("MessageText")) {
+    label->SetResourceText(isLanguageKey);
+    label->SetText(text);
+  }
+}
+
+void CMessageBoxWnd::ApplyButtonSet(int buttonSet) {
+  if (buttonSet != kMessageButtonsConfirm && buttonSet != kMessageButtonsConfirmCancel) return;
+  if (CControlUI* confirm = FindControl("confirm_btn")) confirm->SetVisible(true);
+  if (CControlUI* cancel = FindControl("cancel_btn")) cancel->SetVisible(buttonSet == kMessageButtonsConfirmCancel);
+}
+
+int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view text, bool textIsLanguageKey,
+                   int buttonSet, std::string_view skinFile) {
+  CMessageBoxWnd box{std::string(skinFile)};
+  if (!box.Create(parent, "msgwnd", QSize(), true)) {
+    DebugLog("message box: the layout cannot be built");
+    return 0;
+  }
+  box.SetTitle(title);
+  box.SetMessage(text, textIsLanguageKey);
+  box.ApplyButtonSet(buttonSet);
+  box.CenterWindow();
+  return box.ShowModal() == 1 ? 1 : 0;
+}
+
+}  // namespace ririr

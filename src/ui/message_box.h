@@ -1,0 +1,47 @@
+// The program's message box: a modal skinned window built from a layout
+// (resource "XML_MSG" unless told otherwise) with the controls
+// "MessageTitle", "MessageText", "confirm_btn", "cancel_btn" and, when the
+// layout has one, "closebtn". "confirm_btn" closes it with 1; "cancel_btn",
+// "closebtn" and any other way of closing give 0. Missing controls are
+// skipped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ui/window.h"
+
+namespace ririr {
+
+// Which buttons the box shows: kMessageButtonsConfirm only "confirm_btn",
+// kMessageButtonsConfirmCancel both; any other value keeps the layout's own
+// visibility.
+inline constexpr int kMessageButtonsConfirm = 0;
+inline constexpr int kMessageButtonsConfirmCancel = 1;
+
+class CMessageBoxWnd : public WindowImplBase {
+  Q_OBJECT
+
+ public:
+  explicit CMessageBoxWnd(std::string skinFile = "XML_MSG");
+
+  std::string GetWindowClassName() const override { return "MsgWnd"; }
+  std::string GetSkinFile() const override { return skinFile_; }
+  void Notify(TNotifyUI& msg) override;
+
+  // Empty text leaves the layout's text. With `isLanguageKey` the message is
+  // a language key shown in the current language.
+  void SetTitle(std::string_view title);
+  void SetMessage(std::string_view text, bool isLanguageKey);
+  void ApplyButtonSet(int buttonSet);
+
+ private:
+  std::string skinFile_;
+};
+
+// Shows a message box modally over `parent` (may be null) and returns 1 when
+// the user confirmed, 0 otherwise (also when the layout cannot be built).
+int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view text, bool textIsLanguageKey,
+                   int buttonSet, std::string_view skinFile = "XML_MSG");
+
+}  // namespace ririr

@@ -10,13 +10,24 @@
 namespace ririr {
 namespace {
 
-// Text colour, font and style class of the control carried over to its editor.
+// Text colour, font and style class of the control carried over to its
+// editor. A colour given to the control (alpha not 0) is set as the editor's
+// own style sheet, so that it wins over the application's sheet; without one
+// the application's sheet (or the palette) decides, also for the disabled look.
 void SyncEditorLook(QWidget* editor, const QFont& font, uint32_t textArgb, const std::string& styleClass) {
+  QString sheet;
+  if ((textArgb >> 24) != 0) {
+    sheet = QString("color: rgba(%1, %2, %3, %4);")
+                .arg((textArgb >> 16) & 0xFF)
+                .arg((textArgb >> 8) & 0xFF)
+                .arg(textArgb & 0xFF)
+                .arg(textArgb >> 24);
+  }
+  if (editor->styleSheet() != sheet) editor->setStyleSheet(sheet);
   QPalette palette = editor->palette();
-  const QColor text = (textArgb >> 24) != 0 ? ColourOf(textArgb) : editor->parentWidget()->palette().color(QPalette::Text);
   bool changed = false;
-  if (palette.color(QPalette::Text) != text) {
-    palette.setColor(QPalette::Text, text);
+  if ((textArgb >> 24) != 0 && palette.color(QPalette::Text) != ColourOf(textArgb)) {
+    palette.setColor(QPalette::Text, ColourOf(textArgb));
     changed = true;
   }
   if (palette.color(QPalette::Base) != QColor(Qt::transparent)) {
@@ -31,6 +42,12 @@ void SyncEditorLook(QWidget* editor, const QFont& font, uint32_t textArgb, const
     editor->style()->unpolish(editor);
     editor->style()->polish(editor);
   }
+}
+
+// The colour the control asks for in its current state (0 = none: the
+// style sheet's).
+uint32_t EditorTextColour(const CControlUI& control) {
+  return control.IsEnabled() ? control.GetTextColor() : control.GetDisabledTextColor();
 }
 
 }  // namespace
@@ -120,7 +137,7 @@ void CEditUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void CEditUI::ApplyLook() {
-  SyncEditorLook(editor_, ControlFont(), EffectiveTextColor(), GetStyleClass());
+  SyncEditorLook(editor_, ControlFont(), EditorTextColour(*this), GetStyleClass());
   editor_->setAlignment(Qt::Alignment((GetTextAlign() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter));
   editor_->setGeometry(TextRect());
 }
@@ -225,7 +242,7 @@ void CRichEditUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void CRichEditUI::ApplyLook() {
-  SyncEditorLook(editor_, ControlFont(), EffectiveTextColor(), GetStyleClass());
+  SyncEditorLook(editor_, ControlFont(), EditorTextColour(*this), GetStyleClass());
   editor_->setGeometry(TextRect());
 }
 

@@ -119,6 +119,9 @@ TEST_F(ControlsTest, NumberOnlyEditRefusesTypedLettersButKeepsSetText) {
 }
 
 TEST_F(ControlsTest, EditAttributesReachTheEditor) {
+  // The skin's sheet colours the editors; a colour in the layout wins.
+  const QString sheet = qApp->styleSheet();
+  qApp->setStyleSheet("QLineEdit#ririr_edit_field { color: #E8ECF1; }");
   Build(R"(<VerticalLayout>
              <Edit name="pw" height="30" password="true" readonly="true" textcolor="#FF112233" text="secret"/>
              <RichEdit name="r" height="60" tipvalue="Type here" maxchar="4"/>
@@ -136,6 +139,8 @@ TEST_F(ControlsTest, EditAttributesReachTheEditor) {
   EXPECT_EQ(rich->Editor()->placeholderText(), "Type here");
   Type(rich->Editor(), "abcdef");
   EXPECT_EQ(rich->GetText(), "abcd");
+  root.reset();
+  qApp->setStyleSheet(sheet);
 }
 
 TEST(ColorPalette, SelectedColourRoundTripsAndGreysKeepTheHue) {

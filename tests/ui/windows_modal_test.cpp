@@ -1,0 +1,198 @@
+// Modal loops and the message box: timers and posted messages keep flowing
+// while a box is open, ShowModal returns the close code, button sets and
+// results, title and text.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "platform/qt/window_messages.h"
+#include "ui/language_manager.h"
+#include "ui/message_box.h"
+#include "windows_test_support.h"
+
+namespace ririr {
+namespace {
+
+using windows_testing::ClickCentre;
+using windows_testing::FixtureSkin;
+using windows_testing::Message;
+using windows_testing::RecordingWindow;
+using windows_testing::WhenModal;
+
+constexpr uint32_t kPing = kWmUser + 0x100;
+
+class ModalTest : public windows_testing::WindowsTest {};
+
+TEST_F(ModalTest, AnOpenMessageBoxKeepsControlTimersAndPostedMessagesRunning) {
+  RecordingWindow owner;
+  ASSERT_TRUE(owner.Create(nullptr, "owner"));
+  int ticks = 0;
+  owner.onNotify = [&](TNotifyUI& msg) {
+    if (msg.sType == notify::kTimer) ++ticks;
+  };
+  // Both arrive only through the event loop, which the box's modal loop runs.
+  ASSERT_TRUE(owner.FindControl("ticker")->SetTimer(3, 2));
+  ASSERT_TRUE(PostMessage(owner.GetHandle(), kPing, 42, 7));
+
+  bool seenBoth = false;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (ticks < 2 || owner.CountOf(kPing) == 0) return;
+    watcher.stop();
+    seenBoth = true;
+    for (WindowImplBase* window : AllWindows()) {
+      if (window->GetWindowClassName() == "MsgWnd") ClickCentre(window->FindControl("confirm_btn"));
+    }
+  });
+  watcher.start(1);
+  EXPECT_EQ(ShowMessageBox(&owner, "", "", false, kMessageButtonsConfirm), 1);
+  EXPECT_TRUE(seenBoth);
+  ASSERT_EQ(owner.CountOf(kPing), 1u);
+  EXPECT_EQ(owner.messages.front().wParam, 42u);
+  EXPECT_EQ(owner.messages.front().lParam, 7);
+}
+
+TEST_F(ModalTest, ShowModalReturnsTheCodeGivenToClose) {
+  struct Case {
+    const char* how;
+    std::function<void(RecordingWindow&)> close;
+    int expected;
+  };
+  const Case cases[] = {
+      {"Close(5) from a message handler",
+       [](RecordingWindow& w) { PostMessage(w.GetHandle(), kPing, 5, 0); }, 5},
+      {"a posted close message", [](RecordingWindow& w) { PostMessage(w.GetHandle(), kWmClose, 0, 0); }, 0},
+      {"the window manager's close", [](RecordingWindow& w) { w.close(); }, 0},
+  };
+  for (const Case& c : cases) {
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create(nullptr, "modal"));
+    window.onMessage = [&window](const Message& m, bool& handled) -> intptr_t {
+      if (m.msg != kPing) return 0;
+      handled = true;
+      window.Close(static_cast<int>(m.wParam));
+      return 0;
+    };
+    QTimer::singleShot(0, [&] { c.close(window); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { window.Close(-99); });
+    guard.start(10000);
+    EXPECT_EQ(window.ShowModal(), c.expected) << c.how;
+    EXPECT_FALSE(window.isVisible()) << c.how;
+  }
+}
+
+TEST_F(ModalTest, MessagesReachTheWindowHandlerAndUnhandledOnesAnswerZero) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, "target"));
+  window.onMessage = [](const Message& m, bool& handled) -> intptr_t {
+    if (m.msg != kPing) return 99;  // not marked handled: the result is dropped
+    handled = true;
+    return static_cast<intptr_t>(m.wParam) * 2;
+  };
+  EXPECT_EQ(SendMessage(window.GetHandle(), kPing, 21, 0).value, 42);
+  EXPECT_EQ(SendMessage(window.GetHandle(), kPing + 1, 21, 0).value, 0);
+
+  MessageTargetHandle goneHandle;
+  {
+    RecordingWindow gone;
+    ASSERT_TRUE(gone.Create(nullptr, "gone"));
+    goneHandle = gone.GetHandle();
+    EXPECT_TRUE(goneHandle.IsAlive());
+  }
+  EXPECT_FALSE(goneHandle.IsAlive());
+  EXPECT_FALSE(PostMessage(goneHandle, kPing, 1, 0));
+}
+
+TEST_F(ModalTest, WindowTimersDeliverTimerMessagesUntilKilled) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, "timers"));
+  int fired = 0;
+  window.onMessage = [&](const Message& m, bool& handled) -> intptr_t {
+    if (m.msg == kWmTimer && m.wParam == 1011) {
+      ++fired;
+      window.KillTimer(1011);  // stops itself when it fires
+      handled = true;
+    }
+    return 0;
+  };
+  ASSERT_TRUE(window.SetTimer(1011, 2));
+  EXPECT_TRUE(window.HasTimer(1011));
+  ASSERT_TRUE(windows_testing::SpinUntil([&] { return fired > 0; }));
+  windows_testing::SpinUntil([] { return false; }, 30);
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(window.HasTimer(1011));
+}
+
+// --- the message box -----------------------------------------------------------------
+
+struct ButtonCase {
+  int buttonSet;
+  const char* press;  // the control clicked, or "" to close the window itself
+  int expected;
+  bool cancelShown;
+};
+
+class MessageBoxButtons : public ModalTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(MessageBoxButtons, ShowTheSetAndAnswerTheButtonPressed) {
+  const ButtonCase c = GetParam();
+  bool confirmShown = false;
+  bool cancelShown = false;
+  WhenModal driver("MsgWnd", [&](WindowImplBase& box) {
+    confirmShown = box.FindControl("confirm_btn")->IsVisible();
+    cancelShown = box.FindControl("cancel_btn")->IsVisible();
+    if (*c.press == '\0') box.close();
+    else ClickCentre(box.FindControl(c.press));
+  });
+  EXPECT_EQ(ShowMessageBox(nullptr, "Title", "Text", false, c.buttonSet), c.expected);
+  ASSERT_TRUE(driver.Ran());
+  EXPECT_TRUE(confirmShown);
+  EXPECT_EQ(cancelShown, c.cancelShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsMessageBox, MessageBoxButtons,
+                         ::testing::Values(ButtonCase{kMessageButtonsConfirm, "confirm_btn", 1, false},
+                                           ButtonCase{kMessageButtonsConfirmCancel, "confirm_btn", 1, true},
+                                           ButtonCase{kMessageButtonsConfirmCancel, "cancel_btn", 0, true},
+                                           ButtonCase{kMessageButtonsConfirmCancel, "closebtn", 0, true},
+                                           ButtonCase{kMessageButtonsConfirmCancel, "", 0, true},
+                                           // any other set keeps the layout's own: cancel hidden there
+                                           ButtonCase{7, "confirm_btn", 1, false}));
+
+TEST_F(ModalTest, TitleAndTextReplaceTheLayoutsOnlyWhenGivenAndKeysAreTranslatedOnRequest) {
+  CLanguageManager language(FixtureSkin() + "Language.config");
+  ASSERT_TRUE(language.LoadLanguageFile("lan_en.xml"));
+  struct Case {
+    const char* title;
+    const char* text;
+    bool isKey;
+    const char* shownTitle;
+    const char* shownText;
+  };
+  const Case cases[] = {
+      {"", "", false, "Layout title", "Layout text"},
+      {"Careful", "message_text_22", true, "Careful", "Delete this profile?"},
+      {"Careful", "message_text_22", false, "Careful", "message_text_22"},
+  };
+  for (const Case& c : cases) {
+    std::string title;
+    std::string text;
+    WhenModal driver("MsgWnd", [&](WindowImplBase& box) {
+      title = box.FindControl("MessageTitle")->GetText();
+      text = box.FindControl("MessageText")->GetText();
+      ClickCentre(box.FindControl("confirm_btn"));
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, c.title, c.text, c.isKey, kMessageButtonsConfirm), 1);
+    EXPECT_EQ(title, c.shownTitle);
+    EXPECT_EQ(text, c.shownText);
+  }
+}
+
+TEST_F(ModalTest, ABoxWhoseLayoutCannotBeBuiltAnswersZeroAtOnce) {
+  EXPECT_EQ(ShowMessageBox(nullptr, "t", "x", false, kMessageButtonsConfirm, "no_such_layout.xml"), 0);
+}
+
+}  // namespace
+}  // namespace ririr

@@ -20,6 +20,7 @@
 // Exit status 0 on success; otherwise 1 with a one-line reason on stderr
 // (2 for a wrong command line).
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
@@ -37,6 +38,7 @@
 #include "ui/combo.h"
 #include "ui/container.h"
 #include "ui/control.h"
+#include "ui/font_table.h"
 #include "ui/list.h"
 #include "ui/resource_manager.h"
 #include "ui/window.h"
@@ -144,9 +146,12 @@ std::vector<std::string>& Problems() {
 
 void CollectQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtDebugMsg || type == QtInfoMsg) return;
-  // The offscreen platform has no fonts database of its own to complain about;
-  // everything else (style sheet parse errors in particular) counts.
-  if (message.contains("QFont::") || message.contains("propagateSizeHints")) return;
+  // Remarks about the environment of a headless run do not count; everything
+  // else (style sheet parse errors in particular) does.
+  if (message.contains("QFont::") || message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR") ||
+      message.contains("This plugin does not support")) {
+    return;
+  }
   Problems().push_back("Qt: " + message.toStdString());
   std::fprintf(stderr, "Qt: %s\n", message.toLocal8Bit().constData());
 }
@@ -234,6 +239,16 @@ int main(int argc, char** argv) {
     Problems().push_back("no style.qss in " + skin);
     std::fprintf(stderr, "layout: no style.qss in %s\n", skin.c_str());
   }
+
+  // The program's fonts: the font table by font id, and the private fonts of
+  // the program folder's "Font" folder when there is one.
+  ririr::CFontTable fonts;
+  const std::string fontFolder = ririr::ProgramFolder() + "Font/";
+  if (QDir(QString::fromStdString(fontFolder)).exists()) {
+    fonts.LoadPrivateFonts(fontFolder);
+    fonts.Rebuild();
+  }
+  fonts.Install();
 
   PreviewWindow window(options.layout);
   if (!window.Create(nullptr, "Skin preview", options.size)) {

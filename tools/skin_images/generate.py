@@ -305,6 +305,15 @@ def underline(out, name, colour):
     c.save(os.path.join(out, "Control", name))
 
 
+def outline(out, name, colour, radius=6, width=1.0):
+    """A rounded frame for nine-patch use (corner = radius + 1)."""
+    size = 2 * radius + 10
+    c = Canvas(size, size)
+    half = size / 2.0
+    c.fill(rrect(half, half, half - width / 2, half - width / 2, radius - width / 2), colour, stroke=width)
+    c.save(os.path.join(out, "Control", name))
+
+
 def controls(out):
     check_box(out, "check_off.png", BORDER_STRONG, PANEL)
     check_box(out, "check_hot.png", ACCENT_DEEP, RAISED)
@@ -322,13 +331,15 @@ def controls(out):
     thumb(out, "SliderBar2_Thumb.png", TEXT_DIM, BG)
     thumb(out, "SliderBar_Thumb_hot.png", ACCENT_HOT, TEXT)
     thumb(out, "SliderBar_Thumb_disabled.png", BORDER_STRONG, BG)
-    groove(out, "slider_groove.png", BORDER, 6)
+    groove(out, "slider_groove.png", BORDER, 10)
     groove(out, "slider_fill.png", ACCENT, 0)
     groove(out, "slider_fill_off.png", TEXT_DIM, 0)
+    groove(out, "slider_fill_disabled.png", BORDER_STRONG, 0)
     bar(out, "progress_fill.png", ACCENT_HOT, ACCENT_DEEP)
     bar(out, "progress_track.png", RAISED, PANEL)
     underline(out, "tab_selected.png", ACCENT)
     underline(out, "tab_hot.png", BORDER_STRONG)
+    outline(out, "chip_selected.png", ACCENT)
 
 
 # ---------------------------------------------------------------- device icons

@@ -75,7 +75,8 @@ std::vector<std::string> ConvertFileFilter(std::string_view filter) {
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
     std::string_view description = Trim(parts[i]);
     const std::string_view patternText = Trim(parts[i + 1]);
-    if (description.empty() && patternText.empty()) break;  // the closing "||"
+    // An empty field ends the list, as the closing "||" does.
+    if (description.empty() || patternText.empty()) break;
     std::string patterns;
     for (std::string_view pattern : Split(patternText, ';')) {
       pattern = Trim(pattern);

@@ -8,8 +8,9 @@
 // Each pair becomes one Qt name filter "description (patterns)": the
 // description loses its own trailing "(...)" and surrounding blanks (when
 // nothing is left, the pattern text stands in), patterns are trimmed, empty
-// ones dropped, and "*.*" (all files) becomes "*". A pair without patterns is
-// skipped. The dialogs are Qt's own (not the desktop's), so they behave alike
+// ones dropped, and "*.*" (all files) becomes "*". The first empty field
+// ends the list (so does the text's end); a pair whose pattern field holds
+// no pattern (";") is skipped. The dialogs are Qt's own (not the desktop's), so they behave alike
 // everywhere, offscreen included.
 #pragma once
 

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include "platform/qt/named_messages.h"
 #include "platform/qt/window_messages.h"
 #include "ui/language_manager.h"
 #include "ui/message_box.h"
@@ -103,6 +104,31 @@ TEST_F(ModalTest, MessagesReachTheWindowHandlerAndUnhandledOnesAnswerZero) {
   }
   EXPECT_FALSE(goneHandle.IsAlive());
   EXPECT_FALSE(PostMessage(goneHandle, kPing, 1, 0));
+}
+
+TEST_F(ModalTest, ATitledWindowReceivesNamedMessagesAddressedToItsTitle) {
+  CNamedMessageBus bus;  // works within the process even without a session bus
+  const uint32_t named = RegisterNamedMessage("RIRIR_WINDOWS_TEST_MESSAGE");
+  MessageTargetHandle handle;
+  {
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create(nullptr, "Ririr windows test"));
+    handle = window.GetHandle();
+    EXPECT_EQ(bus.FindLocalWindow("Ririr windows test"), handle);
+    ASSERT_TRUE(bus.PostToWindow("Ririr windows test", "RIRIR_WINDOWS_TEST_MESSAGE", 3, 4));
+    ASSERT_TRUE(windows_testing::SpinUntil([&] { return window.CountOf(named) == 1; }));
+
+    window.SetWindowText("Ririr windows test, renamed");
+    EXPECT_FALSE(bus.FindLocalWindow("Ririr windows test").IsAlive());
+    EXPECT_EQ(bus.FindLocalWindow("Ririr windows test, renamed"), handle);
+
+    {
+      RecordingWindow sameTitle;
+      ASSERT_TRUE(sameTitle.Create(nullptr, "Ririr windows test, renamed"));
+    }
+    EXPECT_EQ(bus.FindLocalWindow("Ririr windows test, renamed"), handle) << "the first window keeps its title";
+  }
+  EXPECT_FALSE(bus.FindLocalWindow("Ririr windows test, renamed").IsAlive());
 }
 
 TEST_F(ModalTest, WindowTimersDeliverTimerMessagesUntilKilled) {

@@ -35,6 +35,10 @@ class CMessageBoxWnd : public WindowImplBase {
   void SetMessage(std::string_view text, bool isLanguageKey);
   void ApplyButtonSet(int buttonSet);
 
+ protected:
+  // Nobody addresses a message box by its title.
+  bool ReceivesNamedMessages() const override { return false; }
+
  private:
   std::string skinFile_;
 };

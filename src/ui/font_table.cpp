@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/debug_log.h"
+#include "platform/folders.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_types.h"
 #include "ui/window_registry.h"
@@ -95,6 +96,8 @@ int CFontTable::LoadPrivateFonts(const std::string& folder) {
   }
   return count;
 }
+
+int CFontTable::LoadPrivateFonts() { return LoadPrivateFonts(ProgramFolder() + "Font/"); }
 
 bool CFontTable::LanguageChangeRebuildsFonts(int oldIndex, int newIndex) {
   const bool newOne = newIndex == 0 || newIndex == 1 || newIndex == 2 || newIndex == 15;

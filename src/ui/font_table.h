@@ -76,6 +76,8 @@ class CFontTable {
   // unreadable file is skipped with a debug line; a file registered before
   // is not registered again. Returns the number registered by this call.
   int LoadPrivateFonts(const std::string& folder);
+  // The same from the program folder's "Font/".
+  int LoadPrivateFonts();
 
   // Whether switching the language from `oldIndex` to `newIndex` rebuilds
   // the fonts: the new index is 0, 1, 2 or 15, or the old one was 15, -1, 2

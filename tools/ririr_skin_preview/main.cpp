@@ -4,7 +4,8 @@
 //   ririr-skin-preview RESOURCE_ID OUT.png [options]
 //
 // RESOURCE_ID is an id of the skin's "res.xml" (for example XML_GALLERY) or a
-// layout file under the skin folder. Options:
+// layout file under the skin folder; menu layouts (rows of "MenuElement")
+// render too. Options:
 //   --scale DPI        window scale: 48, 72, 96 (default), 120, 144, 168, 192
 //   --skin DIR         the skin folder (default: the program's "skin" folder)
 //   --size WxH         window size in 96-dpi units (default: <Window size>)
@@ -20,6 +21,7 @@
 // Exit status 0 on success; otherwise 1 with a one-line reason on stderr
 // (2 for a wrong command line).
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -40,6 +42,7 @@
 #include "ui/control.h"
 #include "ui/font_table.h"
 #include "ui/list.h"
+#include "ui/popup_menu.h"
 #include "ui/resource_manager.h"
 #include "ui/window.h"
 
@@ -162,6 +165,11 @@ class PreviewWindow : public ririr::WindowImplBase {
   explicit PreviewWindow(std::string layout) : layout_(std::move(layout)) {}
   std::string GetWindowClassName() const override { return "RiririSkinPreview"; }
   std::string GetSkinFile() const override { return layout_; }
+  // Menu layouts preview as well: their rows are built by the menu window.
+  CControlUI* CreateControl(std::string_view className) override {
+    if (ririr::NameEquals(className, "MenuElement")) return new ririr::CMenuElementUI;
+    return nullptr;
+  }
 
  private:
   std::string layout_;
@@ -256,7 +264,9 @@ int main(int argc, char** argv) {
     Fail("cannot build layout " + options.layout + (error.empty() ? std::string() : ": " + error));
   }
   if (!window.SetDPI(options.dpi)) Fail("--scale " + std::to_string(options.dpi) + " is not a supported scale");
-  // Shown (off screen) so that focus and the style sheet's states apply.
+  // Shown (off screen) so that focus and the style sheet's states apply, away
+  // from the pointer so that only --hover shows a control as under the mouse.
+  window.move(QCursor::pos() + QPoint(64, 64));
   window.ShowWindow(true, true);
   QApplication::processEvents();
   window.FlushWindowInit();

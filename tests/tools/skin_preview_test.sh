@@ -47,6 +47,10 @@ check "gallery without states renders" "${w96}x${h96}" "$(png_size "$work/plain.
 "$bin" XML_GALLERY "$work/hover.png" --strict --hover g_btn_hot >/dev/null 2>&1
 check "hover changes the picture" "1" "$(cmp -s "$work/plain.png" "$work/hover.png" || echo 1)"
 "$bin" XML_GALLERY "$work/again.png" --strict >/dev/null 2>&1
+"$bin" XML_GALLERY "$work/open.png" --strict --open g_combo >/dev/null 2>&1
+check "an open drop-down is drawn into the picture" "1" "$(cmp -s "$work/plain.png" "$work/open.png" || echo 1)"
+code=$("$bin" XML_GALLERY "$work/x.png" --open g_list >/dev/null 2>"$work/err"; echo $?)
+check "--open on a list fails" "1" "$code"
 check "rendering is repeatable" "0" "$(cmp -s "$work/plain.png" "$work/again.png"; echo $?)"
 
 # --- a size of one's own, scaled

@@ -14,6 +14,7 @@
 //   --focus NAME       gives the control the keyboard focus
 //   --select NAME=N    selects item N of a list or combo, or page N of a tab layout
 //                      (repeatable; no notification)
+//   --open NAME        opens the drop-down of a combo (drawn into the picture)
 //   --strict           fails when the layout, its images or the style sheet
 //                      reported a problem (unknown class, missing image, ...)
 //   --check-not-blank  fails when the picture has fewer than 32 colours
@@ -26,7 +27,9 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +64,7 @@ struct Options {
   std::vector<std::string> hover;
   std::vector<std::string> press;
   std::string focus;
+  std::string open;
   std::vector<std::pair<std::string, int>> select;
   bool strict = false;
   bool checkNotBlank = false;
@@ -73,7 +77,8 @@ struct Options {
 
 void Usage() {
   Fail("usage: ririr-skin-preview RESOURCE_ID OUT.png [--scale DPI] [--skin DIR] [--size WxH] "
-       "[--hover NAME] [--press NAME] [--focus NAME] [--select NAME=N] [--strict] [--check-not-blank]",
+       "[--hover NAME] [--press NAME] [--focus NAME] [--select NAME=N] [--open NAME] [--strict] "
+       "[--check-not-blank]",
        2);
 }
 
@@ -115,6 +120,8 @@ Options ParseOptions(int argc, char** argv) {
       options.press.push_back(value());
     } else if (arg == "--focus") {
       options.focus = value();
+    } else if (arg == "--open") {
+      options.open = value();
     } else if (arg == "--select") {
       const std::string text = value();
       const size_t eq = text.rfind('=');
@@ -277,8 +284,22 @@ int main(int argc, char** argv) {
   if (!options.focus.empty()) Require(window, options.focus)->SetFocus();
   QApplication::processEvents();
 
-  const QImage picture = window.grab().toImage();
+  ririr::CComboUI* dropped = nullptr;
+  if (!options.open.empty()) {
+    dropped = qobject_cast<ririr::CComboUI*>(Require(window, options.open));
+    if (dropped == nullptr) Fail("\"" + options.open + "\" is not a combo");
+    dropped->ShowDropDown();
+    QApplication::processEvents();
+  }
+
+  QImage picture = window.grab().toImage();
   if (picture.isNull()) Fail("the window could not be rendered");
+  if (dropped != nullptr && dropped->GetDropDownList() != nullptr) {
+    // The drop-down is a window of its own: drawn where it lies over this one.
+    QWidget* popup = dropped->GetDropDownList()->window();
+    QPainter painter(&picture);
+    painter.drawPixmap(popup->pos() - window.pos(), popup->grab());
+  }
   if (!picture.save(QString::fromStdString(options.output), "PNG")) Fail("cannot write " + options.output);
 
   if (options.checkNotBlank) {

@@ -19,6 +19,9 @@
 
 #include "platform/event.h"
 #include "platform/qt/named_messages.h"
+#include "platform/qt/thread_sanitizer_defaults.h"
+
+RIRIR_QT_THREAD_SANITIZER_DEFAULTS()
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QObject>
-#include <QThread>
+#include <QEventLoop>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/debug_log.h"
@@ -76,35 +76,46 @@ class RecordingWindow {
 
 // Another participant on the bus with a window, running on a thread of its
 // own so that a call that blocks the test's thread can still be answered.
+// Work reaches that thread as sent window messages.
 class RemoteWindow {
  public:
-  RemoteWindow(const std::string& title, MessageHandler handler) {
-    thread_.start();
-    context_.moveToThread(&thread_);
-    Run([&] {
+  RemoteWindow(std::string title, MessageHandler handler) {
+    thread_ = std::thread([this, title = std::move(title), handler = std::move(handler)]() mutable {
+      QEventLoop loop;
+      CMessageTarget runner([](uint32_t, uintptr_t, intptr_t lParam) -> intptr_t {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+      });
+      runner_ = runner.Handle();
+      loop_ = &loop;
       bus_ = std::make_unique<CNamedMessageBus>();
       window_ = std::make_unique<CMessageTarget>(std::move(handler));
       registration = bus_->RegisterWindow(title, *window_);
+      ready_.Set();
+      loop.exec();
     });
+    ready_.Wait(kWaitForever);
   }
   ~RemoteWindow() {
-    Run([&] {
+    Run([this] {
       window_.reset();
       bus_.reset();
+      loop_->quit();
     });
-    thread_.quit();
-    thread_.wait();
+    thread_.join();
   }
 
   Registration registration = Registration::kRejected;
 
  private:
   void Run(const std::function<void()>& work) {
-    QMetaObject::invokeMethod(&context_, work, Qt::BlockingQueuedConnection);
+    SendMessage(runner_, kWmUser, 0, reinterpret_cast<intptr_t>(&work));
   }
 
-  QThread thread_;
-  QObject context_;
+  CEvent ready_;
+  std::thread thread_;
+  MessageTargetHandle runner_;
+  QEventLoop* loop_ = nullptr;
   std::unique_ptr<CNamedMessageBus> bus_;
   std::unique_ptr<CMessageTarget> window_;
 };

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/qt/named_messages.h"
+#include "platform/qt/thread_sanitizer_defaults.h"
+
+RIRIR_QT_THREAD_SANITIZER_DEFAULTS()
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -90,8 +91,17 @@ struct TargetCore {
 class TargetReceiver final : public QObject {
  public:
   explicit TargetReceiver(CMessageTarget* target) : owner(target) {}
+  // Queued events that Qt deletes with the receiver were posted before this.
+  ~TargetReceiver() override { Take(); }
+
+  // An event crosses from the posting thread to the target's inside Qt,
+  // where thread checkers cannot see the hand-over; each post releases and
+  // each delivery acquires this counter, which makes it explicit.
+  void Publish() { published_.fetch_add(1, std::memory_order_release); }
+  void Take() const { (void)published_.load(std::memory_order_acquire); }
 
   bool event(QEvent* e) override {
+    Take();
     if (e->type() == kPostedEventType) {
       auto* posted = static_cast<PostedMessageEvent*>(e);
       if (owner != nullptr) Run(posted->msg, posted->wParam, posted->lParam);
@@ -121,6 +131,9 @@ class TargetReceiver final : public QObject {
 
   CMessageTarget* owner;  // null once the target is destroyed
   int depth = 0;          // handlers of this target running on the stack
+
+ private:
+  std::atomic<uint64_t> published_{0};
 };
 
 bool TargetCore::Queue(QEvent* event) {
@@ -129,6 +142,7 @@ bool TargetCore::Queue(QEvent* event) {
     delete event;
     return false;
   }
+  receiver->Publish();
   QCoreApplication::postEvent(receiver, event);
   return true;
 }

@@ -417,6 +417,8 @@ bool CControlUI::DrawImage(QPainter& painter, std::string_view image, const QRec
   QRect source = spec.source.value_or(pixmap.rect());
   source = source.intersected(pixmap.rect());
   if (source.isEmpty()) return false;
+  // Images are drawn scaled at 144 dpi and in stretched parts of nine-patches.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   DrawNinePatch(painter, pixmap, source, target.isNull() ? rect() : target, spec.corner);
   return true;
 }

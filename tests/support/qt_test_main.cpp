@@ -2,8 +2,10 @@
 // Qt's offscreen platform unless a display is asked for explicitly.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCoreApplication>
+#ifdef RIRIR_TEST_WIDGETS
+#include <QApplication>
+#endif
 #include <cstdlib>
 #include <memory>
 

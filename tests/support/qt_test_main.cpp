@@ -5,6 +5,10 @@
 #include <QCoreApplication>
 #ifdef RIRIR_TEST_WIDGETS
 #include <QApplication>
+
+#include "platform/qt/thread_sanitizer_defaults.h"
+
+RIRIR_QT_THREAD_SANITIZER_DEFAULTS()
 #endif
 #include <cstdlib>
 #include <memory>

@@ -151,6 +151,11 @@ void CHidDevice::Close() {
   inputData_.clear();
 }
 
+void CHidDevice::AbortTransfers() {
+  std::lock_guard lock(mutex_);
+  if (connection_) connection_->Abort();
+}
+
 bool CHidDevice::IsOpen() const {
   std::lock_guard lock(mutex_);
   return connection_ != nullptr;

@@ -70,6 +70,11 @@ class CHidDevice {
   // May be called from another thread while a transfer waits.
   void Close();
   bool IsOpen() const;
+  // Wakes a waiting Read or Write (they return 0) without closing: the
+  // current connection fails every later transfer at once until the
+  // interface is closed or opened again. Any thread. Used to end a worker
+  // that waits without limit before its interface is closed.
+  void AbortTransfers();
 
   // --- transfers: 1 on success, 0 on failure, time-out or close; the byte
   // count is 0 unless the transfer succeeded. timeoutMs = kHidInfinite waits

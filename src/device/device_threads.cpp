@@ -1,0 +1,63 @@
+#include "device/device_threads.h"
+
+#include <string_view>
+#include <utility>
+
+#include "platform/debug_log.h"
+
+namespace ririr {
+
+const char* StopOutcomeLogLine(StopOutcome outcome) {
+  switch (outcome) {
+    case StopOutcome::kEnded:
+      return "线程退出：：对象处于激发状态\n";
+    case StopOutcome::kTimedOut:
+      return "线程退出：：对象处于非激发状态，超时\n";
+    case StopOutcome::kFailed:
+      return "线程退出：：错误\n";
+    case StopOutcome::kNotRunning:
+      break;
+  }
+  return "";
+}
+
+namespace {
+// The log takes lines without their newline.
+void LogOutcome(StopOutcome outcome) {
+  std::string_view line = StopOutcomeLogLine(outcome);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  DebugLog(line);
+}
+}  // namespace
+
+CWorkerThread::~CWorkerThread() { Stop(1000); }
+
+bool CWorkerThread::Start(Body body) {
+  if (thread_.joinable() || !body) return false;
+  stop_.Reset();
+  finished_.Reset();
+  thread_ = std::thread([this, run = std::move(body)] {
+    run(stop_);
+    finished_.Set();
+  });
+  return true;
+}
+
+StopOutcome CWorkerThread::Stop(int boundMs, const std::function<void()>& wake) {
+  if (!thread_.joinable()) return StopOutcome::kNotRunning;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    // A worker cannot wait for itself; the owner stops it later.
+    stop_.Set();
+    LogOutcome(StopOutcome::kFailed);
+    return StopOutcome::kFailed;
+  }
+  stop_.Set();
+  if (wake) wake();
+  const StopOutcome outcome = finished_.Wait(boundMs) ? StopOutcome::kEnded : StopOutcome::kTimedOut;
+  LogOutcome(outcome);
+  // Never killed: an overrunning body is waited for until it notices the stop.
+  thread_.join();
+  return outcome;
+}
+
+}  // namespace ririr

@@ -1,0 +1,459 @@
+#include "device/usb_device.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/debug_log.h"
+#include "platform/folders.h"
+#include "profile/indexed_name.h"
+
+namespace ririr {
+namespace {
+
+constexpr uint32_t kLightFramePeriodCableMs = 5;
+constexpr uint32_t kLightFramePeriodReceiverMs = 500;
+constexpr uint32_t kLightFramePauseMs = 200;
+constexpr uint32_t kFirstLoadRetryMs = 3000;
+constexpr uint32_t kPowerStatusFirstMs = 50;
+constexpr uint32_t kPowerStatusPeriodMs = 5000;
+constexpr uint32_t kReceiverPresenceFirstMs = 2000;
+constexpr uint32_t kReceiverPresencePeriodMs = 3000;
+constexpr size_t kInputReportCapacity = 64;
+
+// The millisecond clock the light thread counts and the flash effects time by.
+uint32_t TickCountMs() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+size_t SideIndex(ChannelSide side) { return side == ChannelSide::Receiver ? 1 : 0; }
+
+}  // namespace
+
+CVantiroUSBDevice::CVantiroUSBDevice(std::shared_ptr<IHidBackend> backend, QWidget* parent)
+    : CHorizontalLayoutUI(parent),
+      commandChannel_(backend),
+      inputChannel_(backend),
+      messages_([this](uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+        return HandleWorkerMessage(msg, wParam, lParam);
+      }) {}
+
+CVantiroUSBDevice::~CVantiroUSBDevice() {
+  StopThreads();
+  commandChannel_.CloseAll();
+  inputChannel_.CloseAll();
+}
+
+std::string CVantiroUSBDevice::GetClass() const { return "VantiroUSBDevice"; }
+
+CControlUI* CVantiroUSBDevice::GetInterface(std::string_view name) {
+  if (NameEquals(name, "VantiroUSBDevice")) return this;
+  return CHorizontalLayoutUI::GetInterface(name);
+}
+
+void CVantiroUSBDevice::Notify(TNotifyUI& /*msg*/) {}
+
+// --- identity and counts
+
+void CVantiroUSBDevice::SetKeyCount(int count) {
+  const auto n = static_cast<size_t>(std::max(count, 0));
+  if (n == keyButtons_.size()) return;
+  keyButtons_.assign(n, nullptr);
+}
+
+void CVantiroUSBDevice::SetLedCount(int count) {
+  // The engine clamps to its fixed zone array and clears every colour.
+  const size_t n = light_.SetLedCount(static_cast<size_t>(std::max(count, 0)));
+  lightButtons_.assign(n, nullptr);
+}
+
+void CVantiroUSBDevice::SetIdentity(const SupportedInterface& row) {
+  identity_ = row;
+  modelId_ = row.model;
+  role_ = row.role;
+}
+
+void CVantiroUSBDevice::SetOptionItem(CControlUI* item) { optionItem_ = item; }
+
+IDeviceItem* CVantiroUSBDevice::OptionItem() const { return dynamic_cast<IDeviceItem*>(optionItem_.data()); }
+
+CControlUI* CVantiroUSBDevice::GetKeyButton(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= keyButtons_.size()) return nullptr;
+  return keyButtons_[static_cast<size_t>(index)].data();
+}
+
+CControlUI* CVantiroUSBDevice::GetLightButton(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= lightButtons_.size()) return nullptr;
+  return lightButtons_[static_cast<size_t>(index)].data();
+}
+
+// --- folders
+
+std::string CVantiroUSBDevice::GetDefaultDataFolder() { return DefaultsFolder(); }
+
+std::string CVantiroUSBDevice::GetUserDataFolder() const {
+  return kindName_.empty() ? UserDataFolder() : DeviceDataFolder(kindName_);
+}
+
+std::string CVantiroUSBDevice::GetDefaultProfileFile() const { return GetDefaultDataFolder() + kindName_ + ".Json"; }
+
+// --- flags and settings
+
+void CVantiroUSBDevice::SetLightingEnabled(bool enabled) {
+  lightingEnabled_ = enabled;
+  // The keyboard runs its own effects again once the host lets go of its lights.
+  if (enabled && modelId_ == kModelKeyboard) commandChannel_.CmdLightControl();
+}
+
+void CVantiroUSBDevice::SetLightSettings(uint32_t word0, uint32_t word1, uint32_t word2, uint16_t half3) {
+  light_.SetSettings(LightSettings::FromWords(word0, word1, word2, half3));
+}
+
+void CVantiroUSBDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uint32_t colourType) {
+  audioLightInfo_ = {word0, word1, colourType};
+}
+
+AudioLightInfo CVantiroUSBDevice::GetAudioLightInfo(bool /*takeButtonColour*/) { return audioLightInfo_; }
+
+int CVantiroUSBDevice::WriteKeyAssignments(int /*tableNumber*/, const std::vector<uint32_t>& /*assignments*/) {
+  return 0;
+}
+
+int CVantiroUSBDevice::WriteCurrentKeyAssignments(int /*tableNumber*/) { return 0; }
+
+int CVantiroUSBDevice::WriteMacros(const std::vector<int>& /*macroIndexes*/) { return 0; }
+
+int CVantiroUSBDevice::WriteSettings(int /*profileSlot*/, int /*firstByte*/, int /*flag*/, int /*screenWidth*/,
+                                     int /*screenHeight*/) {
+  return 0;
+}
+
+void CVantiroUSBDevice::SetZoneColour(int index, uint32_t rgba) {
+  if (index >= 0) light_.SetZoneColour(static_cast<size_t>(index), rgba);
+}
+
+uint32_t CVantiroUSBDevice::GetZoneColour(int index) const {
+  return index >= 0 ? light_.GetZoneColour(static_cast<size_t>(index)) : 0;
+}
+
+void CVantiroUSBDevice::DecayZoneLevel(int zone, int mode) {
+  if (zone >= 0) light_.DecayZoneLevel(static_cast<size_t>(zone), mode);
+}
+
+// --- controls of the page
+
+void CVantiroUSBDevice::BindDeviceControls() {
+  if (skinFile_.empty()) {
+    SetKeyCount(0);
+    SetLedCount(0);
+    selectPanel_ = nullptr;
+    return;
+  }
+  CControlUI* panel = FindControl("SelectPanel");
+  if (panel == nullptr) panel = FindChildOfClass("SelectPanel");
+  selectPanel_ = panel;
+  auto* container = dynamic_cast<CContainerUI*>(panel);
+  if (container == nullptr) return;
+  for (int i = 0; i < container->GetCount(); ++i) {
+    CControlUI* child = container->GetItemAt(i);
+    if (child == nullptr || child->GetClass() != "DeviceKeyButton") continue;
+    const std::optional<IndexedName> split = SplitIndexedName(child->GetName());
+    if (!split || split->index < 0) continue;
+    const auto index = static_cast<size_t>(split->index);
+    if (NameEquals(split->prefix, "key_")) {
+      if (index < keyButtons_.size()) keyButtons_[index] = child;
+    } else if (NameEquals(split->prefix, "light_")) {
+      if (index < lightButtons_.size()) {
+        lightButtons_[index] = child;
+        DrawLightButton(child, PackZoneColour(255, 255, 255, 255));
+      }
+    }
+  }
+}
+
+void CVantiroUSBDevice::DrawLightButton(CControlUI* button, uint32_t zone) {
+  const uint32_t rgb = static_cast<uint32_t>(ZoneRed(zone)) << 16 | static_cast<uint32_t>(ZoneGreen(zone)) << 8 |
+                       ZoneBlue(zone);
+  const uint8_t level = ZoneBrightness(zone);
+  if (auto* view = dynamic_cast<IZoneView*>(button)) {
+    view->SetLightState(rgb, level, true);
+    return;
+  }
+  auto scaled = [level](uint8_t component) { return static_cast<uint32_t>(component * level / 256U); };
+  const uint32_t argb = 0xFF000000U | scaled(ZoneRed(zone)) << 16 | scaled(ZoneGreen(zone)) << 8 | scaled(ZoneBlue(zone));
+  if (button->GetBkColor() != argb) button->SetBkColor(argb);
+}
+
+void CVantiroUSBDevice::SetFunctionPage(int type) {
+  functionPage_ = type;
+  auto* functions = dynamic_cast<CTabLayoutUI*>(FindControl("device_function_switch"));
+  auto* keyFunctions = dynamic_cast<CTabLayoutUI*>(FindControl("device_key_function_switch"));
+  if (functions == nullptr || keyFunctions == nullptr) return;
+  if (type == 3 || type == 8) {
+    functions->SelectItem(1);
+  } else if (type == 5) {
+    functions->SelectItem(2);
+  } else if (type == 4 && (modelId_ == kModelKeyboard || modelId_ == kModelMouse)) {
+    functions->SelectItem(3);
+  } else {
+    // Type 4 of the other models falls through here like type 7.
+    functions->SelectItem(0);
+    int keyPage = 0;
+    if (type == 2 || type == 6) {
+      keyPage = 1;
+    } else if (type == 4 || type == 7) {
+      keyPage = 2;
+    }
+    keyFunctions->SelectItem(keyPage);
+  }
+}
+
+// --- light frames
+
+int CVantiroUSBDevice::SendLightFrame() {
+  if (!lightingEnabled_) return kResultSuccess;
+  const int count = GetLedCount();
+  for (int i = 0; i < count; ++i) {
+    CControlUI* button = GetLightButton(i);
+    if (button != nullptr && button->IsVisible()) DrawLightButton(button, light_.GetZoneColour(static_cast<size_t>(i)));
+  }
+  std::array<uint8_t, kMaxLightFrameBytes> frame{};
+  const size_t length = light_.BuildFrame(frame.data(), frame.size());
+  // Through the receiver the picture animates but nothing is sent.
+  if (commandChannel_.Wireless() || length == 0) return kResultSuccess;
+  return commandChannel_.CmdLightFrame(frame.data(), length);
+}
+
+// --- service timers
+
+uint32_t CVantiroUSBDevice::SyncRequestDelayMs() const {
+  return IsMouseModel(modelId_) || IsKeyboardModel(modelId_) ? 50 : 500;
+}
+
+void CVantiroUSBDevice::TellAvailability(bool available) {
+  SendMessage(mainWindow_, kWmDeviceAvailability, static_cast<uintptr_t>(kindRow_), available ? 1 : 0);
+}
+
+void CVantiroUSBDevice::HandleServiceTimer(uint32_t id) {
+  IDeviceItem* item = OptionItem();
+  // The item's timers repeat until killed; each action here fires once and
+  // re-arms what it needs.
+  if (item != nullptr) item->KillTimer(id);
+  switch (id) {
+    case kTimerLightFrame:
+      OnServiceLightFrame(item);
+      break;
+    case kTimerFirstLoad:
+      OnServiceFirstLoad(item);
+      break;
+    case kTimerSyncRequest:
+      OnDeviceSyncRequest();
+      break;
+    case kTimerReserved1:
+      Reserved1();
+      break;
+    case kTimerReserved2:
+      Reserved2();
+      break;
+    case kTimerPowerStatus:
+      PollPowerStatus();
+      if (hasPowerStatus_ && item != nullptr) item->ArmTimer(kTimerPowerStatus, kPowerStatusPeriodMs);
+      break;
+    case kTimerReceiverPresence:
+      OnServiceReceiverPresence(item);
+      break;
+    default:
+      break;
+  }
+}
+
+void CVantiroUSBDevice::OnServiceFirstLoad(IDeviceItem* item) {
+  if (commandChannel_.Wireless() && commandChannel_.Opened()) {
+    if (IsDeviceOnline() == 0) {
+      if (item != nullptr && item->IsItemVisible()) TellAvailability(false);
+      if (item != nullptr) item->ArmTimer(kTimerFirstLoad, kFirstLoadRetryMs);
+      return;
+    }
+    TellAvailability(true);
+  }
+  OnDeviceReady();
+  if (item == nullptr) return;
+  item->ArmTimer(kTimerLightFrame, kLightFramePeriodCableMs);
+  if (hasPowerStatus_ && commandChannel_.Opened()) item->ArmTimer(kTimerPowerStatus, kPowerStatusFirstMs);
+  if (commandChannel_.Wireless() && commandChannel_.Opened()) {
+    item->ArmTimer(kTimerReceiverPresence, kReceiverPresenceFirstMs);
+  }
+}
+
+void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
+  const int result = SendLightFrame();
+  if (item == nullptr) return;
+  if (item->IsItemSelected() && previewEnabled_) item->RedrawPreview();
+  if (!commandChannel_.Opened()) return;
+  uint32_t period = commandChannel_.Wireless() ? kLightFramePeriodReceiverMs : kLightFramePeriodCableMs;
+  // A frame that could not be sent pauses the frames instead of blocking the UI thread.
+  if (result != kResultSuccess) period = std::max(period, kLightFramePauseMs);
+  item->ArmTimer(kTimerLightFrame, period);
+}
+
+void CVantiroUSBDevice::OnServiceReceiverPresence(IDeviceItem* item) {
+  const bool online = IsDeviceOnline() != 0;
+  const bool visible = item != nullptr && item->IsItemVisible();
+  if (online && !visible) {
+    TellAvailability(true);
+    if (hasPowerStatus_) PollPowerStatus();
+  } else if (!online && visible) {
+    TellAvailability(false);
+  }
+  if (item != nullptr && commandChannel_.Wireless() && commandChannel_.Opened()) {
+    item->ArmTimer(kTimerReceiverPresence, kReceiverPresencePeriodMs);
+  }
+}
+
+// --- light thread
+
+void CVantiroUSBDevice::StartLightThread() {
+  StopLightThread();
+  lightThread_.Start([this](CEvent& stop) { LightThreadBody(stop); });
+}
+
+StopOutcome CVantiroUSBDevice::StopLightThread() { return lightThread_.Stop(kLightThreadStopMs); }
+
+const char* CVantiroUSBDevice::LightThreadExitLine() const { return "MS灯光线程设定退出"; }
+
+const char* CVantiroUSBDevice::InputThreadExitLine() const { return "MS设备同步线程设定退出"; }
+
+void CVantiroUSBDevice::StepCurrentMode(uint32_t nowMs) {
+  switch (light_.GetSettings().mode) {
+    case 1:
+      StepSpectrum();
+      break;
+    case 2:
+      StepBreathingSpectrum();
+      break;
+    case 4:
+      StepFlash(nowMs);
+      break;
+    case 7:
+      StepBreathingCycle();
+      break;
+    case 8:
+      StepFlashCycle(nowMs);
+      break;
+    case 9:
+      StepOff();
+      break;
+    default:
+      StepStatic();
+      break;
+  }
+}
+
+void CVantiroUSBDevice::LightThreadBody(CEvent& stop) {
+  uint32_t lastTick = TickCountMs();
+  uint32_t counted = 0;
+  for (;;) {
+    if (stop.Wait(1)) break;
+    if (!commandChannel_.Opened()) {
+      if (stop.Wait(100)) break;
+      continue;
+    }
+    // While all devices light in step, the synchronised lighting drives the zones.
+    if (commandChannel_.LightSynced()) continue;
+    const uint32_t now = TickCountMs();
+    if (now - lastTick > 1) {
+      ++counted;
+      lastTick = now;
+    }
+    if (counted >= light_.CurrentFrameThreshold()) {
+      StepCurrentMode(now);
+      counted = 0;
+    }
+  }
+  DebugLog(LightThreadExitLine());
+}
+
+// --- input threads
+
+CWorkerThread& CVantiroUSBDevice::InputThread(ChannelSide side) {
+  return side == ChannelSide::Receiver ? receiverInputThread_ : cableInputThread_;
+}
+
+const CWorkerThread& CVantiroUSBDevice::InputThread(ChannelSide side) const {
+  return side == ChannelSide::Receiver ? receiverInputThread_ : cableInputThread_;
+}
+
+InputThreadStats CVantiroUSBDevice::GetInputThreadStats(ChannelSide side) const {
+  const AtomicInputStats& stats = inputStats_[SideIndex(side)];
+  return {stats.readsStarted.load(), stats.reportsReceived.load(), stats.readsFailed.load()};
+}
+
+bool CVantiroUSBDevice::OpenInputInterface(ChannelSide side, const std::string& path) {
+  StopInputThread(side);
+  // OpenInterface closes the side first and (re)opens it under the channel's locks.
+  const bool opened = inputChannel_.OpenInterface(side, path);
+  // On the input channel the wireless flag tells that the receiver side is open.
+  if (side == ChannelSide::Receiver) inputChannel_.SetMode(opened ? kModeReceiver : kModeCable);
+  if (opened) InputThread(side).Start([this, side](CEvent& stop) { InputThreadBody(stop, side); });
+  return opened;
+}
+
+void CVantiroUSBDevice::CloseInputInterface(ChannelSide side) {
+  StopInputThread(side);
+  inputChannel_.CloseInterface(side);
+  if (side == ChannelSide::Receiver) inputChannel_.SetMode(kModeCable);
+}
+
+StopOutcome CVantiroUSBDevice::StopInputThread(ChannelSide side) {
+  CHidDevice& hid = side == ChannelSide::Receiver ? inputChannel_.Receiver() : inputChannel_.Wired();
+  // The thread may wait in its unlimited read: abort that read, keep the interface.
+  return InputThread(side).Stop(InputThreadStopBoundMs(), [&hid] { hid.AbortTransfers(); });
+}
+
+void CVantiroUSBDevice::InputThreadBody(CEvent& stop, ChannelSide side) {
+  CHidDevice& hid = side == ChannelSide::Receiver ? inputChannel_.Receiver() : inputChannel_.Wired();
+  AtomicInputStats& stats = inputStats_[SideIndex(side)];
+  std::array<uint8_t, kInputReportCapacity> report{};
+  while (!stop.Wait(1)) {
+    if (!hid.IsOpen()) {
+      stop.Wait(100);
+      continue;
+    }
+    ++stats.readsStarted;
+    size_t length = 0;
+    if (hid.Read(report.data(), report.size(), &length, kHidInfinite) != 1) {
+      // Aborted, closed or unplugged: wait for the stop (or a reopen) without spinning.
+      ++stats.readsFailed;
+      stop.Wait(100);
+      continue;
+    }
+    ++stats.reportsReceived;
+    if (!hid.UnpackInputReport(report.data(), length)) continue;
+    const uint16_t code = hid.FirstInputUsage();
+    if (code >= kNotifySyncRequest) {
+      PostMessage(messages_, kMsgDeviceNotification, code, side == ChannelSide::Receiver ? 1 : 0);
+    }
+  }
+  DebugLog(InputThreadExitLine());
+}
+
+intptr_t CVantiroUSBDevice::HandleWorkerMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  if (msg != kMsgDeviceNotification) return 0;
+  const auto code = static_cast<uint16_t>(wParam);
+  const ChannelSide side = lParam != 0 ? ChannelSide::Receiver : ChannelSide::Wired;
+  if (code == kNotifySyncRequest) {
+    DebugLog("接收到自动添加设备的同步信息要求");
+    if (IDeviceItem* item = OptionItem()) item->ArmTimer(kTimerSyncRequest, SyncRequestDelayMs());
+  } else if (code > kNotifySyncRequest) {
+    OnDeviceNotification(code, side);
+  }
+  return 1;
+}
+
+void CVantiroUSBDevice::StopThreads() {
+  StopLightThread();
+  StopInputThread(ChannelSide::Wired);
+  StopInputThread(ChannelSide::Receiver);
+}
+
+}  // namespace ririr

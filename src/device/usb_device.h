@@ -1,0 +1,351 @@
+// The device object base: one per connected product, at the same time the
+// device's page in the window (a horizontal layout built from the device's
+// skin file) and the owner of its two channels (commands and light frames;
+// device notifications), its identity, its software lighting state, the
+// names and folders of its data files, and the threads that serve it.
+//
+// Discovery creates it, gives it identity, counts, names and its selector
+// item, and opens its channels; the item's timers then drive it through
+// HandleServiceTimer on the UI thread. The mouse, mouse pad, keyboard and
+// headset derive from it and replace the virtual operations they need.
+//
+// Threads: every operation runs on the UI thread except the bodies of the
+// light thread (which only computes zone colours and effect state, through
+// the light engine) and of the input threads (which only read the input
+// channel's interfaces and post what they read to this object, where it is
+// handled on the UI thread). Neither worker touches a widget.
+#pragma once
+
+#include <QPointer>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/device_channel.h"
+#include "device/device_tables.h"
+#include "device/device_threads.h"
+#include "device/light_engine.h"
+#include "platform/qt/window_messages.h"
+#include "ui/container.h"
+
+namespace ririr {
+
+// Sent to the main window when a wireless device becomes available (1) or
+// unavailable (0): wParam = the device's kind row, lParam = 1 or 0.
+inline constexpr uint32_t kWmDeviceAvailability = 0x0D03;
+
+// The service timers that the selector item hosts for its device.
+inline constexpr uint32_t kTimerLightFrame = 1000;
+inline constexpr uint32_t kTimerFirstLoad = 1001;
+inline constexpr uint32_t kTimerSyncRequest = 1002;
+inline constexpr uint32_t kTimerReserved1 = 1003;
+inline constexpr uint32_t kTimerReserved2 = 1004;
+inline constexpr uint32_t kTimerPowerStatus = 1005;
+inline constexpr uint32_t kTimerReceiverPresence = 1007;
+
+// Device notification codes read by the input threads.
+inline constexpr uint16_t kNotifySyncRequest = 0x0401;
+
+// The bounds within which the workers must stop.
+inline constexpr int kLightThreadStopMs = 1000;
+inline constexpr int kInputThreadStopMs = 500;
+
+// What the device needs of its selector item (the item implements it next to
+// being a CControlUI). The item hosts the service timers: when one fires it
+// calls HandleServiceTimer(id) of its device. A timer armed again replaces
+// the running one.
+class IDeviceItem {
+ public:
+  virtual ~IDeviceItem() = default;
+  virtual bool IsItemVisible() const = 0;
+  virtual bool IsItemSelected() const = 0;
+  virtual void ArmTimer(uint32_t id, uint32_t elapseMs) = 0;
+  virtual void KillTimer(uint32_t id) = 0;
+  // Redraws the device picture shown with the item.
+  virtual void RedrawPreview() = 0;
+};
+
+// What the device needs of a key or LED button of its picture (class
+// "DeviceKeyButton"): its light state. rgb is 0x00RRGGBB, level the
+// brightness 0-255, on whether the LED is lit. A "DeviceKeyButton" that does
+// not implement it is drawn through its background colour instead (the
+// colour scaled by the level, opaque).
+class IZoneView {
+ public:
+  virtual ~IZoneView() = default;
+  virtual void SetLightState(uint32_t rgb, uint8_t level, bool on) = 0;
+};
+
+// The audio light values exchanged with the lighting panel.
+struct AudioLightInfo {
+  uint32_t word0 = 0;
+  uint32_t word1 = 0;
+  uint32_t colourType = 0;
+  bool operator==(const AudioLightInfo&) const = default;
+};
+
+// How many reads an input thread began, finished with a report, and saw fail
+// (aborted, interface closed, or device gone).
+struct InputThreadStats {
+  uint32_t readsStarted = 0;
+  uint32_t reportsReceived = 0;
+  uint32_t readsFailed = 0;
+};
+
+class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
+  Q_OBJECT
+
+ public:
+  // Channels use `backend`, or the process's default HID back end when null.
+  // Must be created on the UI thread.
+  explicit CVantiroUSBDevice(std::shared_ptr<IHidBackend> backend = nullptr, QWidget* parent = nullptr);
+  // Stops the light thread, then the input threads (cable, receiver), then
+  // closes both channels.
+  ~CVantiroUSBDevice() override;
+
+  std::string GetClass() const override;  // "VantiroUSBDevice"
+  CControlUI* GetInterface(std::string_view name) override;
+  // Notifications of the device page; the base handles none.
+  void Notify(TNotifyUI& msg) override;
+
+  // --- channels
+  CDeviceChannel& CommandChannel() { return commandChannel_; }
+  CDeviceChannel& InputChannel() { return inputChannel_; }
+  std::array<uint8_t, kDeviceInfoSize>& DeviceInfo() { return deviceInfo_; }
+
+  // --- identity, names and counts (set by discovery, in its order)
+  void SetSkinFile(std::string_view file) { skinFile_ = std::string(file); }
+  const std::string& GetSkinFile() const { return skinFile_; }
+  void SetMainWindow(const MessageTargetHandle& window) { mainWindow_ = window; }
+  const MessageTargetHandle& GetMainWindow() const { return mainWindow_; }
+  // Resizes the key-button list (nothing happens for the current count).
+  void SetKeyCount(int count);
+  int GetKeyCount() const { return static_cast<int>(keyButtons_.size()); }
+  // Resizes the zone lists (0..171) when the count differs and, on every
+  // call, clears every zone colour and unbinds every light button.
+  void SetLedCount(int count);
+  int GetLedCount() const { return static_cast<int>(light_.GetLedCount()); }
+  void SetKindRow(int row) { kindRow_ = row; }
+  int GetKindRow() const { return kindRow_; }
+  void SetHasPowerStatus(bool has) { hasPowerStatus_ = has; }
+  bool HasPowerStatus() const { return hasPowerStatus_; }
+  void SetExtra(int32_t extra) { extra_ = extra; }
+  int32_t GetExtra() const { return extra_; }
+  void SetProfileName(std::string_view name) { profileName_ = std::string(name); }
+  const std::string& GetProfileName() const { return profileName_; }
+  void SetKindName(std::string_view name) { kindName_ = std::string(name); }
+  const std::string& GetKindName() const { return kindName_; }
+  void SetLightName(std::string_view name) { lightName_ = std::string(name); }
+  const std::string& GetLightName() const { return lightName_; }
+  // Copies the row and takes the model code and role from it.
+  void SetIdentity(const SupportedInterface& row);
+  const SupportedInterface& GetIdentity() const { return identity_; }
+  ModelId GetModelId() const { return modelId_; }
+  InterfaceRole GetRole() const { return role_; }
+
+  // --- linked controls
+  // The selector item: a control that implements IDeviceItem (anything else
+  // counts as no item). Held weakly: an item destroyed first is forgotten.
+  void SetOptionItem(CControlUI* item);
+  CControlUI* GetOptionItem() const { return optionItem_.data(); }
+  void SetPowerPanel(CControlUI* panel) { powerPanel_ = panel; }
+  CControlUI* GetPowerPanel() const { return powerPanel_.data(); }
+  void SetLightPanel(CControlUI* panel) { lightPanel_ = panel; }
+  CControlUI* GetLightPanel() const { return lightPanel_.data(); }
+  CControlUI* GetSelectPanel() const { return selectPanel_.data(); }
+  // Bound buttons by position (nullptr when unbound or gone).
+  CControlUI* GetKeyButton(int index) const;
+  CControlUI* GetLightButton(int index) const;
+
+  // --- data folders
+  // The program's defaults folder ("DefaultData/").
+  static std::string GetDefaultDataFolder();
+  // The user data folder of this kind ("<user data>/<kindName>/"), created when missing.
+  std::string GetUserDataFolder() const;
+  // GetDefaultDataFolder() + kindName + ".Json".
+  std::string GetDefaultProfileFile() const;
+
+  // --- flags
+  // Stores the flag; turning lighting on also hands the keyboard's lights
+  // back to the keyboard (CmdLightControl, model 1).
+  void SetLightingEnabled(bool enabled);
+  bool IsLightingEnabled() const { return lightingEnabled_; }
+  void SetPreviewEnabled(bool enabled) { previewEnabled_ = enabled; }
+  bool IsPreviewEnabled() const { return previewEnabled_; }
+  void SetPowerPollBusy(bool busy) { powerPollBusy_.store(busy); }
+  bool IsPowerPollBusy() const { return powerPollBusy_.load(); }
+  int GetSelectedKey() const { return selectedKey_; }
+
+  // --- light engine (zone colours, settings, effect state)
+  CLightEngine& LightEngine() { return light_; }
+  const CLightEngine& LightEngine() const { return light_; }
+  const AudioLightInfo& GetStoredAudioLightInfo() const { return audioLightInfo_; }
+  std::recursive_mutex& EffectLock() { return effectLock_; }
+  std::recursive_mutex& ZoneSlotLock() { return zoneSlotLock_; }
+
+  // --- virtual operations (base behaviour stated; models replace them)
+  // Finds "SelectPanel" and binds its direct "DeviceKeyButton" children named
+  // "key_"n / "light_"n (prefixes without regard to case, n below the list
+  // length); a bound light button starts white at full brightness. With an
+  // empty skin file name the counts and lists are cleared instead.
+  virtual void BindDeviceControls();
+  virtual void ApplyProfile() {}
+  virtual void StepBreathingSpectrum() { light_.StepBreathingSpectrum(); }
+  virtual void StepBreathingCycle() { light_.StepBreathingCycle(); }
+  virtual void StepStatic() { light_.StepStatic(); }
+  virtual void StepSpectrum() { light_.StepSpectrum(); }
+  virtual void StepFlash(uint32_t nowMs) { light_.StepFlash(nowMs); }
+  virtual void StepFlashCycle(uint32_t nowMs) { light_.StepFlashCycle(nowMs); }
+  virtual void StepOff() { light_.StepOff(); }
+  // Draws the bound visible light buttons and, unless in receiver mode,
+  // sends the frame with CmdLightFrame. Returns the send result; 1 when
+  // nothing had to be sent (lighting off, receiver mode, no zones). The
+  // caller pauses the frames 200 ms after any other result.
+  virtual int SendLightFrame();
+  virtual void SetZoneColour(int index, uint32_t rgba);
+  virtual uint32_t GetZoneColour(int index) const;
+  virtual void OnDeviceReady() {}
+  virtual void OnDeviceSyncRequest() {}
+  virtual void Reserved1() {}
+  virtual void Reserved2() {}
+  virtual void PollPowerStatus() {}
+  virtual int IsDeviceOnline() { return 1; }
+  virtual void LoadProfile() {}
+  virtual void RefreshPages() {}
+  virtual void RepairMacroKeys() {}
+  virtual void LoadDefaultProfile() {}
+  virtual void CollectUsedMacros(std::vector<std::string>& macros) { macros.clear(); }
+  virtual int WriteKeyAssignments(int tableNumber, const std::vector<uint32_t>& assignments);
+  virtual int WriteCurrentKeyAssignments(int tableNumber);
+  virtual int WriteMacros(const std::vector<int>& macroIndexes);
+  virtual int WriteSettings(int profileSlot, int firstByte, int flag, int screenWidth, int screenHeight);
+  virtual void RefreshNameLists() {}
+  virtual void SetKeyMap(const std::vector<uint8_t>& map) { keyMap_ = map; }
+  virtual void DecayZoneLevel(int zone, int mode);
+  virtual void MarkRingZones() { light_.MarkRingZones(); }
+  virtual void RotateRing(int direction) { light_.RotateRing(direction); }
+  virtual void ClearReactiveState() { light_.ClearReactiveState(); }
+  // Stores the type and shows its pages in "device_function_switch" and
+  // "device_key_function_switch" (when both exist).
+  virtual void SetFunctionPage(int type);
+  virtual int GetFunctionPage() const { return functionPage_; }
+  virtual void SetProfilePaths() {}
+  virtual std::string GetProfilePath() const { return {}; }
+  virtual void SaveProfile() {}
+  virtual void SetKindIndex(int index) { kindIndex_ = index; }
+  virtual int GetKindIndex() const { return kindIndex_; }
+  // Stores the four parts of the light settings (bytes 0-3, 4-7, 8-11, 12-13).
+  virtual void SetLightSettings(uint32_t word0, uint32_t word1, uint32_t word2, uint16_t half3);
+  // Keeps the audio light values (the lighting panel shows them once it exists).
+  virtual void SetAudioLightInfo(uint32_t word0, uint32_t word1, uint32_t colourType);
+  virtual AudioLightInfo GetAudioLightInfo(bool takeButtonColour);
+  virtual void SelectKey(int index) { selectedKey_ = index; }
+  virtual void SetAudioLevels(const uint8_t* /*levels*/, size_t /*count*/) {}
+  virtual void SetHostColour(const uint8_t* /*values*/, size_t /*count*/) {}
+
+  // --- service timers (UI thread; the selector item calls this when one fires)
+  void HandleServiceTimer(uint32_t id);
+  // Period of timer 1002 after a synchronisation request: 50 ms for the
+  // mouse and the keyboard, 500 ms for the others.
+  virtual uint32_t SyncRequestDelayMs() const;
+
+  // --- threads
+  // (Re)starts the light thread.
+  void StartLightThread();
+  StopOutcome StopLightThread();
+  bool IsLightThreadRunning() const { return lightThread_.IsRunning(); }
+  // Stops the side's input thread, (re)opens its interface of the input
+  // channel and, on success, starts the thread. The receiver side also marks
+  // the input channel wireless. Returns the open result.
+  bool OpenInputInterface(ChannelSide side, const std::string& path);
+  // Stops the side's input thread, then closes its interface.
+  void CloseInputInterface(ChannelSide side);
+  StopOutcome StopInputThread(ChannelSide side);
+  bool IsInputThreadRunning(ChannelSide side) const { return InputThread(side).IsRunning(); }
+  InputThreadStats GetInputThreadStats(ChannelSide side) const;
+
+ protected:
+  // Called by the light thread whenever the frame counter reaches the
+  // threshold of the current speed: runs the generator of light.mode. The
+  // base maps 1 spectrum, 2 breathing spectrum, 3 static, 4 flash,
+  // 7 breathing cycle, 8 flash cycle, 9 off, and the model-specific modes
+  // (0, 5, 6 and above 9) to static.
+  virtual void StepCurrentMode(uint32_t nowMs);
+  // A device notification above 0x0401, on the UI thread.
+  virtual void OnDeviceNotification(uint16_t /*code*/, ChannelSide /*side*/) {}
+  // Debug lines of the threads' ends.
+  virtual const char* LightThreadExitLine() const;
+  virtual const char* InputThreadExitLine() const;
+  virtual int InputThreadStopBoundMs() const { return kInputThreadStopMs; }
+  // Stops every worker in the order the destructor uses. A model calls it
+  // in its own destructor, before the parts the workers call into are gone.
+  void StopThreads();
+  // The selector item's interface, or nullptr.
+  IDeviceItem* OptionItem() const;
+  // Sends kWmDeviceAvailability to the main window.
+  void TellAvailability(bool available);
+
+ private:
+  enum : uint32_t { kMsgDeviceNotification = kWmUser + 0x0301 };
+
+  intptr_t HandleWorkerMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  void LightThreadBody(CEvent& stop);
+  void InputThreadBody(CEvent& stop, ChannelSide side);
+  CWorkerThread& InputThread(ChannelSide side);
+  const CWorkerThread& InputThread(ChannelSide side) const;
+  void DrawLightButton(CControlUI* button, uint32_t zone);
+  void OnServiceFirstLoad(IDeviceItem* item);
+  void OnServiceLightFrame(IDeviceItem* item);
+  void OnServiceReceiverPresence(IDeviceItem* item);
+
+  CDeviceChannel commandChannel_;
+  CDeviceChannel inputChannel_;
+  std::array<uint8_t, kDeviceInfoSize> deviceInfo_{};
+  QPointer<CControlUI> lightPanel_;
+  QPointer<CControlUI> selectPanel_;
+  QPointer<CControlUI> optionItem_;
+  QPointer<CControlUI> powerPanel_;
+  std::string skinFile_;
+  MessageTargetHandle mainWindow_;
+  std::string profileName_;
+  std::string lightName_;
+  std::string kindName_;
+  ModelId modelId_ = 0;
+  InterfaceRole role_ = 0;
+  int kindRow_ = 0;
+  int selectedKey_ = -1;
+  int functionPage_ = 0;
+  std::vector<QPointer<CControlUI>> keyButtons_;
+  std::vector<QPointer<CControlUI>> lightButtons_;
+  CLightEngine light_;
+  bool lightingEnabled_ = true;
+  bool previewEnabled_ = true;
+  bool hasPowerStatus_ = false;
+  std::atomic<bool> powerPollBusy_{false};
+  SupportedInterface identity_;
+  int kindIndex_ = 0;
+  int32_t extra_ = 0;
+  AudioLightInfo audioLightInfo_;
+  std::vector<uint8_t> keyMap_;
+  std::recursive_mutex effectLock_;
+  std::recursive_mutex zoneSlotLock_;
+
+  // Worker messages (input notifications) arrive here on the UI thread.
+  CMessageTarget messages_;
+  CWorkerThread lightThread_;
+  CWorkerThread cableInputThread_;
+  CWorkerThread receiverInputThread_;
+  struct AtomicInputStats {
+    std::atomic<uint32_t> readsStarted{0};
+    std::atomic<uint32_t> reportsReceived{0};
+    std::atomic<uint32_t> readsFailed{0};
+  };
+  std::array<AtomicInputStats, 2> inputStats_;
+};
+
+}  // namespace ririr

@@ -48,6 +48,9 @@
 #include "ui/popup_menu.h"
 #include "ui/resource_manager.h"
 #include "ui/window.h"
+#include "platform/qt/thread_sanitizer_defaults.h"
+
+RIRIR_QT_THREAD_SANITIZER_DEFAULTS()
 
 namespace {
 

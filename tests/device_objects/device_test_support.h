@@ -1,0 +1,188 @@
+// Helpers for the device-object tests: a selector item that records what
+// the device asks of it, a key button with a light state, a main window that
+// records the messages it is sent, a device model that counts what the base
+// calls, and a debug-log recorder.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/usb_device.h"
+#include "emulator/emulator.h"
+#include "platform/debug_log.h"
+#include "platform/qt/window_messages.h"
+#include "ui/control.h"
+#include "ui/dialog_builder.h"
+
+namespace ririr::testing {
+
+// Runs the event loop until `done` holds or `limitMs` passed.
+inline bool SpinUntil(const std::function<bool()>& done, int limitMs = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+class FakeItem : public CControlUI, public IDeviceItem {
+ public:
+  bool IsItemVisible() const override { return itemVisible; }
+  bool IsItemSelected() const override { return itemSelected; }
+  void ArmTimer(uint32_t id, uint32_t elapseMs) override { armed[id] = elapseMs; }
+  void KillTimer(uint32_t id) override {
+    armed.erase(id);
+    ++kills;
+  }
+  void RedrawPreview() override { ++redraws; }
+  // The period a timer is armed with, 0 when it is not armed.
+  uint32_t Armed(uint32_t id) const {
+    auto it = armed.find(id);
+    return it == armed.end() ? 0 : it->second;
+  }
+
+  bool itemVisible = true;
+  bool itemSelected = true;
+  std::map<uint32_t, uint32_t> armed;
+  int kills = 0;
+  int redraws = 0;
+};
+
+// A "DeviceKeyButton" that shows a light state.
+class FakeKeyButton : public CControlUI, public IZoneView {
+ public:
+  std::string GetClass() const override { return "DeviceKeyButton"; }
+  void SetLightState(uint32_t rgb, uint8_t level, bool on) override {
+    lastRgb = rgb;
+    lastLevel = level;
+    lastOn = on;
+    ++states;
+  }
+  uint32_t lastRgb = 0;
+  uint8_t lastLevel = 0;
+  bool lastOn = false;
+  int states = 0;
+};
+
+// A "DeviceKeyButton" that only has the control's own look.
+class PlainKeyButton : public CControlUI {
+ public:
+  std::string GetClass() const override { return "DeviceKeyButton"; }
+};
+
+struct SentMessage {
+  uint32_t msg;
+  uintptr_t wParam;
+  intptr_t lParam;
+  bool operator==(const SentMessage&) const = default;
+};
+
+class FakeMainWindow {
+ public:
+  FakeMainWindow()
+      : target_([this](uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+          messages.push_back({msg, wParam, lParam});
+          return intptr_t{1};
+        }) {}
+  MessageTargetHandle Handle() const { return target_.Handle(); }
+  std::vector<SentMessage> messages;
+
+ private:
+  CMessageTarget target_;
+};
+
+// A model that counts what the base calls and answers the online check as told.
+class CountingDevice : public CVantiroUSBDevice {
+ public:
+  using CVantiroUSBDevice::CVantiroUSBDevice;
+  ~CountingDevice() override { StopThreads(); }
+
+  std::string GetClass() const override { return "TestDevice"; }
+  void OnDeviceReady() override { ++readyCalls; }
+  void OnDeviceSyncRequest() override { ++syncCalls; }
+  void PollPowerStatus() override { ++powerPolls; }
+  int IsDeviceOnline() override { return online ? 1 : 0; }
+  void StepCurrentMode(uint32_t nowMs) override {
+    ++modeSteps;
+    CVantiroUSBDevice::StepCurrentMode(nowMs);
+  }
+  void OnDeviceNotification(uint16_t code, ChannelSide side) override {
+    notifications.push_back({code, side});
+  }
+
+  struct Notification {
+    uint16_t code;
+    ChannelSide side;
+    bool operator==(const Notification&) const = default;
+  };
+
+  bool online = true;
+  int readyCalls = 0;
+  int syncCalls = 0;
+  int powerPolls = 0;
+  std::atomic<int> modeSteps{0};
+  std::vector<Notification> notifications;
+};
+
+// Builds "TestDevice", "DeviceKeyButton" and "PlainKeyButton" elements.
+class DeviceBuilder : public IDialogBuilderCallback {
+ public:
+  explicit DeviceBuilder(std::shared_ptr<IHidBackend> backend) : backend_(std::move(backend)) {}
+  CControlUI* CreateControl(std::string_view className) override {
+    if (className == "TestDevice") return new CountingDevice(backend_);
+    if (className == "DeviceKeyButton") return new FakeKeyButton();
+    if (className == "PlainKeyButton") return new PlainKeyButton();
+    return nullptr;
+  }
+
+ private:
+  std::shared_ptr<IHidBackend> backend_;
+};
+
+// Collects debug-log lines from every thread while it lives.
+class LogRecorder {
+ public:
+  LogRecorder() {
+    old_ = SetDebugLogSink([this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+      if (onLine_) onLine_(line);
+    });
+  }
+  ~LogRecorder() { SetDebugLogSink(old_); }
+  LogRecorder(const LogRecorder&) = delete;
+  LogRecorder& operator=(const LogRecorder&) = delete;
+
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  int Count(std::string_view line) const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& l : lines_) n += l == line ? 1 : 0;
+    return n;
+  }
+  // Called (under the recorder's lock) for every line from now on.
+  void OnLine(std::function<void(std::string_view)> callback) {
+    std::lock_guard lock(mutex_);
+    onLine_ = std::move(callback);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::function<void(std::string_view)> onLine_;
+  DebugLogSink old_;
+};
+
+}  // namespace ririr::testing

@@ -1,0 +1,235 @@
+// The workers of a device object: the stop protocol of a worker thread, the
+// input threads on emulated input collections (notifications reach the UI
+// thread, a blocked read is woken to stop, an unplug ends the read), the
+// light thread, and the order in which a device stops them when destroyed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/device_threads.h"
+#include "device/usb_device.h"
+#include "device_test_support.h"
+
+namespace ririr {
+namespace {
+
+using emu::Attachment;
+using emu::Link;
+using emu::ProductKind;
+using testing::CountingDevice;
+using testing::FakeItem;
+using testing::LogRecorder;
+using testing::SpinUntil;
+
+constexpr std::string_view kEndedLine = "线程退出：：对象处于激发状态";
+constexpr std::string_view kTimedOutLine = "线程退出：：对象处于非激发状态，超时";
+
+TEST(WorkerThread, StopEndsACooperativeBodyAndLogsIt) {
+  LogRecorder log;
+  CWorkerThread worker;
+  std::atomic<int> passes{0};
+  ASSERT_TRUE(worker.Start([&](CEvent& stop) {
+    while (!stop.Wait(1)) ++passes;
+  }));
+  EXPECT_FALSE(worker.Start([](CEvent&) {}));  // one body at a time
+  ASSERT_TRUE(SpinUntil([&] { return passes.load() > 0; }));
+  EXPECT_TRUE(worker.IsRunning());
+  EXPECT_EQ(worker.Stop(1000), StopOutcome::kEnded);
+  EXPECT_FALSE(worker.IsAttached());
+  EXPECT_EQ(log.Count(kEndedLine), 1);
+  EXPECT_EQ(worker.Stop(1000), StopOutcome::kNotRunning);
+  EXPECT_EQ(log.Lines().size(), 1U);
+  // It can be started again.
+  EXPECT_TRUE(worker.Start([](CEvent& stop) { stop.Wait(); }));
+  EXPECT_EQ(worker.Stop(1000, {}), StopOutcome::kEnded);
+}
+
+TEST(WorkerThread, ABodyThatOverrunsIsLoggedAsTimedOutAndStillJoined) {
+  LogRecorder log;
+  CEvent release;
+  // The body leaves only once the time-out has been logged: it is waited for, not killed.
+  log.OnLine([&](std::string_view line) {
+    if (line == kTimedOutLine) release.Set();
+  });
+  std::atomic<bool> left{false};
+  CWorkerThread worker;
+  ASSERT_TRUE(worker.Start([&](CEvent& stop) {
+    stop.Wait();
+    release.Wait();
+    left = true;
+  }));
+  EXPECT_EQ(worker.Stop(1), StopOutcome::kTimedOut);
+  EXPECT_TRUE(left.load());
+  EXPECT_FALSE(worker.IsAttached());
+}
+
+TEST(WorkerThread, StopFromTheWorkerItselfFailsWithoutWaiting) {
+  LogRecorder log;
+  CWorkerThread worker;
+  std::atomic<int> inner{-1};
+  CEvent started;
+  ASSERT_TRUE(worker.Start([&](CEvent& stop) {
+    started.Wait();
+    inner = static_cast<int>(worker.Stop(1000));
+    stop.Wait();
+  }));
+  started.Set();
+  ASSERT_TRUE(SpinUntil([&] { return inner.load() >= 0; }));
+  EXPECT_EQ(inner.load(), static_cast<int>(StopOutcome::kFailed));
+  EXPECT_EQ(log.Count("线程退出：：错误"), 1);
+  EXPECT_EQ(worker.Stop(1000), StopOutcome::kEnded);
+}
+
+TEST(WorkerThread, WakeIsCalledAfterTheStopEventIsSet) {
+  CWorkerThread worker;
+  CEvent blocker;  // stands for a read without time limit
+  ASSERT_TRUE(worker.Start([&](CEvent& stop) {
+    while (!stop.IsSet()) blocker.Wait();
+  }));
+  int wakes = 0;
+  EXPECT_EQ(worker.Stop(1000,
+                        [&] {
+                          ++wakes;
+                          blocker.Set();
+                        }),
+            StopOutcome::kEnded);
+  EXPECT_EQ(wakes, 1);
+}
+
+class InputThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device = std::make_unique<CountingDevice>(emulator);
+    item = std::make_unique<FakeItem>();
+    device->SetOptionItem(item.get());
+  }
+  void TearDown() override {
+    device.reset();
+    item.reset();
+  }
+  // Waits until the side's thread is inside a read.
+  bool Reading(ChannelSide side, uint32_t reads = 1) {
+    return SpinUntil([&] { return device->GetInputThreadStats(side).readsStarted >= reads; });
+  }
+
+  std::shared_ptr<emu::Emulator> emulator = std::make_shared<emu::Emulator>();
+  std::unique_ptr<CountingDevice> device;
+  std::unique_ptr<FakeItem> item;
+};
+
+TEST_F(InputThreadTest, SyncRequestArmsTimer1002AndOtherCodesReachTheModel) {
+  LogRecorder log;
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
+  device->SetIdentity(SupportedInterfaces()[4]);
+  ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));
+  EXPECT_TRUE(device->IsInputThreadRunning(ChannelSide::Wired));
+
+  emulator->SendNotification(mouse, 0x0401);
+  ASSERT_TRUE(SpinUntil([&] { return item->Armed(kTimerSyncRequest) != 0; }));
+  EXPECT_EQ(item->Armed(kTimerSyncRequest), 50U);
+  EXPECT_EQ(log.Count("接收到自动添加设备的同步信息要求"), 1);
+
+  emulator->SendNotification(mouse, 0x1102);
+  emulator->SendNotification(mouse, 0x0400);  // below the sync request: ignored
+  emulator->SendNotification(mouse, 0x0403);
+  ASSERT_TRUE(SpinUntil([&] { return device->notifications.size() >= 2; }));
+  EXPECT_EQ(device->notifications,
+            (std::vector<CountingDevice::Notification>{{0x1102, ChannelSide::Wired}, {0x0403, ChannelSide::Wired}}));
+}
+
+TEST_F(InputThreadTest, PadAndHeadsetAskToBeReadAfter500Ms) {
+  const int pad = emulator->AddProduct(ProductKind::MousePad, Attachment::Cable);
+  device->SetIdentity(SupportedInterfaces()[8]);
+  ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(pad, Link::Cable)));
+  emulator->SendNotification(pad, 0x0401);
+  ASSERT_TRUE(SpinUntil([&] { return item->Armed(kTimerSyncRequest) != 0; }));
+  EXPECT_EQ(item->Armed(kTimerSyncRequest), 500U);
+}
+
+TEST_F(InputThreadTest, ReceiverSideReportsItsNotificationsAsReceiver) {
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Receiver);
+  ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Receiver, emulator->InputPath(mouse, Link::Receiver)));
+  EXPECT_TRUE(device->InputChannel().Wireless());
+  emulator->SendNotification(mouse, 0x1023, Link::Receiver);
+  ASSERT_TRUE(SpinUntil([&] { return !device->notifications.empty(); }));
+  EXPECT_EQ(device->notifications.front(), (CountingDevice::Notification{0x1023, ChannelSide::Receiver}));
+  device->CloseInputInterface(ChannelSide::Receiver);
+  EXPECT_FALSE(device->IsInputThreadRunning(ChannelSide::Receiver));
+  EXPECT_FALSE(device->InputChannel().Receiver().IsOpen());
+  EXPECT_FALSE(device->InputChannel().Wireless());
+}
+
+TEST_F(InputThreadTest, AThreadBlockedInItsReadStopsWithinItsBound) {
+  LogRecorder log;
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Both);
+  ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));
+  ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Receiver, emulator->InputPath(mouse, Link::Receiver)));
+  ASSERT_TRUE(Reading(ChannelSide::Wired));
+  ASSERT_TRUE(Reading(ChannelSide::Receiver));
+
+  EXPECT_EQ(device->StopInputThread(ChannelSide::Wired), StopOutcome::kEnded);
+  EXPECT_EQ(log.Count("MS设备同步线程设定退出"), 1);
+  // The interface stays open until it is closed; the thread is stopped first.
+  EXPECT_TRUE(device->InputChannel().Wired().IsOpen());
+  device->CloseInputInterface(ChannelSide::Wired);
+  EXPECT_FALSE(device->InputChannel().Wired().IsOpen());
+
+  // Reopening restarts the thread on a fresh interface, which reads again.
+  ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));
+  const uint32_t before = device->GetInputThreadStats(ChannelSide::Wired).reportsReceived;
+  emulator->SendNotification(mouse, 0x1101, Link::Cable);
+  ASSERT_TRUE(SpinUntil([&] { return device->GetInputThreadStats(ChannelSide::Wired).reportsReceived > before; }));
+  EXPECT_EQ(log.Count(kTimedOutLine), 0);
+}
+
+TEST_F(InputThreadTest, UnpluggingTheProductEndsTheRead) {
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
+  ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));
+  ASSERT_TRUE(Reading(ChannelSide::Wired));
+  emulator->PlugCable(mouse, false);
+  ASSERT_TRUE(SpinUntil([&] { return device->GetInputThreadStats(ChannelSide::Wired).readsFailed >= 1; }));
+  EXPECT_EQ(device->GetInputThreadStats(ChannelSide::Wired).reportsReceived, 0U);
+  EXPECT_EQ(device->StopInputThread(ChannelSide::Wired), StopOutcome::kEnded);
+}
+
+TEST_F(InputThreadTest, LightThreadStepsWhileTheCommandChannelIsOpen) {
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
+  device->SetLedCount(15);
+  LightSettings settings;
+  settings.mode = 3;  // static
+  settings.speed = 4;
+  settings.brightness = 3;
+  settings.red = 9;
+  device->LightEngine().SetSettings(settings);
+  ASSERT_TRUE(device->CommandChannel().OpenInterface(ChannelSide::Wired, emulator->CommandPath(mouse, Link::Cable)));
+  device->CommandChannel().SetMode(kModeCable);
+  device->StartLightThread();
+  ASSERT_TRUE(SpinUntil([&] { return device->modeSteps.load() >= 3; }));
+  EXPECT_EQ(device->GetZoneColour(14), PackZoneColour(9, 0, 0, 255));
+  EXPECT_EQ(device->StopLightThread(), StopOutcome::kEnded);
+  EXPECT_FALSE(device->IsLightThreadRunning());
+}
+
+TEST_F(InputThreadTest, DestructionStopsLightThenCableThenReceiverThreads) {
+  LogRecorder log;
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Both);
+  ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Receiver, emulator->InputPath(mouse, Link::Receiver)));
+  ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));
+  device->StartLightThread();
+  ASSERT_TRUE(Reading(ChannelSide::Wired));
+  ASSERT_TRUE(Reading(ChannelSide::Receiver));
+  device.reset();
+
+  std::vector<std::string> lines = log.Lines();
+  const std::vector<std::string> expected = {
+      "MS灯光线程设定退出", std::string(kEndedLine), "MS设备同步线程设定退出", std::string(kEndedLine),
+      "MS设备同步线程设定退出", std::string(kEndedLine)};
+  EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
+}  // namespace ririr

@@ -249,8 +249,9 @@ void CLightEngine::DecayZoneLevel(size_t zone, int mode) {
   std::lock_guard lock(stateLock_);
   if (zone >= zoneLevels_.size()) return;
   const uint8_t level = zoneLevels_[zone];
-  // The level is an unsigned byte; every step below is taken as one.
-  auto minus = [level](int amount) { return static_cast<uint8_t>(level - amount); };
+  // A decaying level never wraps round: a step larger than the level ends at
+  // 0 (in mode 29 a level of 16-31 or 32-34 would otherwise jump back up).
+  auto minus = [level](int amount) { return static_cast<uint8_t>(level > amount ? level - amount : 0); };
   uint8_t next = level;
   if (mode == 29) {
     if ((level & 0x90) != 0) {

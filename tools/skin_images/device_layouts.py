@@ -154,7 +154,7 @@ def keyboard_keys():
     k += [(1 + i, "F%d" % (i + 1), x0 + 2 + i, 0, 1, 1) for i in range(4)]
     k += [(5 + i, "F%d" % (i + 5), x0 + 6.5 + i, 0, 1, 1) for i in range(4)]
     k += [(9 + i, "F%d" % (i + 9), x0 + 11 + i, 0, 1, 1) for i in range(4)]
-    k += [(13, "Prt", KB_NAV, 0, 1, 1), (14, "Scr", KB_NAV + 1, 0, 1, 1), (15, "Pse", KB_NAV + 2, 0, 1, 1)]
+    k += [(13, "PS", KB_NAV, 0, 1, 1), (14, "SL", KB_NAV + 1, 0, 1, 1), (15, "PB", KB_NAV + 2, 0, 1, 1)]
     k += [(16, "GM", KB_PAD + 2, 0, 1, 1), (17, "FX", KB_PAD + 3, 0, 1, 1)]
     # Macro column.
     k += [(120 + i, "M%d" % (i + 1), 0, 1.5 + i, 1, 1) for i in range(5)]
@@ -162,14 +162,14 @@ def keyboard_keys():
     digits = "1234567890"
     k += _row([(21, "`", 1)] + [(22 + i, digits[i], 1) for i in range(10)] +
               [(32, "-", 1), (33, "=", 1), (34, "Bksp", 2)], x0, y)
-    k += [(35, "Ins", KB_NAV, y, 1, 1), (36, "Hm", KB_NAV + 1, y, 1, 1), (37, "PgU", KB_NAV + 2, y, 1, 1)]
-    k += [(38, "Num", KB_PAD, y, 1, 1), (39, "/", KB_PAD + 1, y, 1, 1), (40, "*", KB_PAD + 2, y, 1, 1),
+    k += [(35, "In", KB_NAV, y, 1, 1), (36, "Hm", KB_NAV + 1, y, 1, 1), (37, "PU", KB_NAV + 2, y, 1, 1)]
+    k += [(38, "NL", KB_PAD, y, 1, 1), (39, "/", KB_PAD + 1, y, 1, 1), (40, "*", KB_PAD + 2, y, 1, 1),
           (41, "-", KB_PAD + 3, y, 1, 1)]
     y = 2.5
     qwerty = "QWERTYUIOP"
     k += _row([(42, "Tab", 1.5)] + [(43 + i, qwerty[i], 1) for i in range(10)] +
               [(53, "[", 1), (54, "]", 1), (55, "\\", 1.5)], x0, y)
-    k += [(56, "Del", KB_NAV, y, 1, 1), (57, "End", KB_NAV + 1, y, 1, 1), (58, "PgD", KB_NAV + 2, y, 1, 1)]
+    k += [(56, "Dl", KB_NAV, y, 1, 1), (57, "En", KB_NAV + 1, y, 1, 1), (58, "PD", KB_NAV + 2, y, 1, 1)]
     k += [(59, "7", KB_PAD, y, 1, 1), (60, "8", KB_PAD + 1, y, 1, 1), (61, "9", KB_PAD + 2, y, 1, 1),
           (119, "+", KB_PAD + 3, y, 1, 2)]
     y = 3.5
@@ -184,10 +184,10 @@ def keyboard_keys():
               [(95, "Shift", 2.75)], x0, y)
     k += [(96, "\u2191", KB_NAV + 1, y, 1, 1)]
     k += [(97, "1", KB_PAD, y, 1, 1), (98, "2", KB_PAD + 1, y, 1, 1), (99, "3", KB_PAD + 2, y, 1, 1),
-          (118, "Ent", KB_PAD + 3, y, 1, 2)]
+          (118, "\u21B5", KB_PAD + 3, y, 1, 2)]
     y = 5.5
     k += _row([(105, "Ctrl", 1.25), (106, "Win", 1.25), (107, "Alt", 1.25), (108, "", 6.25),
-               (109, "Alt", 1), (125, "Win", 1), (110, "Fn", 1), (111, "Menu", 1), (112, "Ctrl", 1)], x0, y)
+               (109, "Alt", 1), (125, "W", 1), (110, "Fn", 1), (111, "\u2261", 1), (112, "Ctl", 1)], x0, y)
     k += [(113, "\u2190", KB_NAV, y, 1, 1), (114, "\u2193", KB_NAV + 1, y, 1, 1), (115, "\u2192", KB_NAV + 2, y, 1, 1)]
     k += [(116, "0", KB_PAD, y, 2, 1), (117, ".", KB_PAD + 2, y, 1, 1)]
     return k
@@ -268,7 +268,7 @@ STYLES = """  <!-- Buttons of the device pictures: a light zone shows its LED th
        "lightimage" (tinted with the zone's colour); a key shows a hover frame
        and, when its assignment is not the default, the key-set mark. -->
   <Style name="device_key" value="hotimage=&quot;%(hot)s&quot; pushedimage=&quot;%(pushed)s&quot; keysetimage=&quot;%(mark)s&quot; borderround=&quot;6&quot; cursor=&quot;hand&quot;"/>
-  <Style name="device_keycap" value="hotimage=&quot;%(hot)s&quot; pushedimage=&quot;%(pushed)s&quot; keysetimage=&quot;%(mark)s&quot; borderround=&quot;4&quot; font=&quot;10&quot; textcolor=&quot;#FFC3CBD6&quot; hottextcolor=&quot;#FFFFFFFF&quot; cursor=&quot;hand&quot;"/>
+  <Style name="device_keycap" value="hotimage=&quot;%(hot)s&quot; pushedimage=&quot;%(pushed)s&quot; keysetimage=&quot;%(mark)s&quot; borderround=&quot;4&quot; font=&quot;10&quot; textcolor=&quot;#FFC3CBD6&quot; textpadding=&quot;0,0,0,1&quot; hottextcolor=&quot;#FFFFFFFF&quot; cursor=&quot;hand&quot;"/>
   <Style name="device_led_pill" value="lightimage=&quot;%(pill)s&quot; mouse=&quot;false&quot;"/>
   <Style name="device_led_dot" value="lightimage=&quot;%(dot)s&quot; mouse=&quot;false&quot;"/>
   <Style name="device_led_cell" value="lightimage=&quot;%(cell)s&quot; borderround=&quot;4&quot;"/>

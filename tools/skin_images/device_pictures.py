@@ -80,7 +80,7 @@ def button_images(out):
     c = Canvas(24, 24)   # the light under a keycap: bright edges, dimmer top
     c.fill(rrect(12, 12, 12, 12, 6), WHITE, alpha=0.40)
     c.fill(rrect(12, 12, 11, 11, 5), WHITE, stroke=2.0)
-    c.fill(rrect(12, 12, 8, 8, 3.5), WHITE, alpha=0.18)
+    c.fill(rrect(12, 12, 8, 8, 3.5), WHITE, alpha=0.10)
     save(c, out, "key_glow.png")
     c = Canvas(34, 34)   # the mouse's logo
     c.fill(soft(mouse_logo_shape(17, 17, 1.0), 2.0), WHITE, alpha=0.5)
@@ -268,7 +268,8 @@ def headset(out):
     cx = (lx + rx) / 2.0
     # Headband: an arc from cup to cup, with a cushion under it.
     band = arc_points(cx, 200, 124, 180, 360, 60)
-    c.fill(soft(polyline(band), 6), (0, 0, 0), alpha=0.5, stroke=22)
+    band_line = polyline(band)
+    c.fill(lambda x, y: (band_line(x, y) - 10) / 4.0, (0, 0, 0), alpha=0.45)
     c.fill(polyline(band), (0x12, 0x15, 0x1A), stroke=20)
     c.fill(polyline(band), vgrad(BODY_HI, BODY_LO, 70, 200), stroke=16)
     c.fill(polyline(arc_points(cx, 200, 112, 200, 340, 50)), (0x14, 0x18, 0x1E), stroke=9)

@@ -255,7 +255,7 @@ TEST(ZoneLevelDecay, FollowsTheRuleOfTheMode) {
       {5, 5, 4},     {29, 255, 210}, {29, 48, 3}, {29, 100, 65}, {29, 40, 5},   {29, 15, 14},
       {29, 0, 0},
       // A step larger than the level stops at 0 instead of wrapping round.
-      {29, 16, 0},   {29, 31, 0},   {29, 34, 0},   {0, 35, 5},
+      {29, 16, 0},   {29, 31, 0},   {29, 33, 0},   {29, 34, 0},
   };
   for (const Row& r : rows) {
     CLightEngine engine;

@@ -131,7 +131,20 @@ bool CDeviceManager::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lPar
 bool CDeviceManager::HandleNotify(const TNotifyUI& msg) {
   if (msg.pSender == nullptr || msg.sType != notify::kSelectChanged) return false;
   if (NameEquals(msg.pSender->GetName(), "device_select")) {
-    SyncSelection();
+    // The option group clears the other options only after this
+    // notification: the sender itself says whether it is the selection.
+    const auto* option = qobject_cast<const COptionUI*>(msg.pSender);
+    int index = -1;
+    for (int i = 0; i < ItemCount(); ++i) {
+      const CDeviceOptionUI* item = ItemAt(i);
+      if (item != nullptr && item->GetSelectOption() == option) index = i;
+    }
+    if (index < 0) return false;
+    if (option->IsSelected()) {
+      RecordSelection(ItemAt(index)->IsItemVisible() ? index : -1);
+    } else {
+      RecordSelection(SelectedItemIndex(index));
+    }
     return true;
   }
   // The synchronisation buttons carry no action of their own here.
@@ -498,8 +511,9 @@ void CDeviceManager::HideItem(int index) {
   }
 }
 
-int CDeviceManager::SelectedItemIndex() const {
+int CDeviceManager::SelectedItemIndex(int except) const {
   for (int i = 0; i < ItemCount(); ++i) {
+    if (i == except) continue;
     const CDeviceOptionUI* item = ItemAt(i);
     if (item != nullptr && item->IsItemVisible() && item->IsItemSelected()) return i;
   }
@@ -530,8 +544,9 @@ void CDeviceManager::SelectNext() {
   }
 }
 
-void CDeviceManager::SyncSelection() {
-  const int selected = SelectedItemIndex();
+void CDeviceManager::SyncSelection() { RecordSelection(SelectedItemIndex()); }
+
+void CDeviceManager::RecordSelection(int selected) {
   const CDeviceOptionUI* item = ItemAt(selected);
   currentIndex_ = selected;
   currentModelCode_ = item != nullptr ? item->GetModelCode() : 0;

@@ -201,7 +201,10 @@ class CDeviceManager {
   void ShowPowerTab(const CDeviceOptionUI* item);
   void UpdateLightSyncOffer();
   void UpdateSynchroButtons();
-  int SelectedItemIndex() const;
+  // The first visible item whose option is selected, skipping `except`.
+  int SelectedItemIndex(int except = -1) const;
+  // Records the current device (SyncSelection) as the item at `selected`.
+  void RecordSelection(int selected);
 
   CPaintManagerUI& paint_;
   IDialogBuilderCallback* builder_;

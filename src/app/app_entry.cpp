@@ -1,0 +1,99 @@
+#include "app/app_entry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+#include "app/main_window.h"
+#include "device/device_controls_register.h"
+#include "platform/debug_log.h"
+#include "platform/folders.h"
+#include "platform/hid_backend_select.h"
+#include "platform/qt/named_messages.h"
+#include "platform/single_instance.h"
+#include "ui/control_factory.h"
+#include "ui/font_table.h"
+#include "ui/resource_manager.h"
+
+namespace ririr {
+
+void RegisterApplicationControls() {
+  RegisterDeviceControls();
+}
+
+void RegisterApplicationMessages() {
+  for (const char* name : {kUpdaterStatusMessage, kLightControlAnnouncement, kLightControlRequest, kWorkToolRequest,
+                           kAudioRecorderCommand}) {
+    RegisterNamedMessage(name);
+  }
+}
+
+int RunApplication(int& argc, char** argv, const AppOptions& options) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(kAppName);
+  QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps the program running
+
+  // 1. The program's private fonts; a missing "Font" folder changes nothing.
+  CFontTable fonts;
+  const std::string fontFolder = ProgramFolder() + "Font/";
+  if (QDir(QString::fromStdString(fontFolder)).exists()) {
+    fonts.LoadPrivateFonts(fontFolder);
+    fonts.Rebuild();
+  }
+  fonts.Install();
+
+  // 2. One instance per user: a second start wakes the first and leaves.
+  const uint32_t wakeUp = RegisterNamedMessage(kAppName);
+  DebugLogF("软件标示：%u", wakeUp);
+  if (wakeUp < kFirstNamedMessageId) return 0;
+  auto bus = std::make_unique<CNamedMessageBus>();
+  CSingleInstance instance;
+  if (!instance.IsFirstInstance()) {
+    bus->Broadcast(kAppName, 0, 1);
+    bus->Flush();
+    return 0;
+  }
+
+  // 3. Skin resources and the style sheet.
+  const std::string skin = ProgramFolder() + "skin/";
+  CResourceManager::Instance().SetSkinFolder(skin);
+  QFile sheet(QString::fromStdString(skin + "style.qss"));
+  if (sheet.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  QApplication::setWindowIcon(QIcon(QString::fromStdString(skin + "common/device_ico/ms_device_selected.png")));
+  RegisterApplicationControls();
+
+  // 4. Named messages.
+  RegisterApplicationMessages();
+
+  // 5. The HID back end: emulated products or the machine's devices.
+  std::string error;
+  const bool backendReady = options.emulate.empty() ? InstallHidBackendFromEnvironment(&error)
+                                                    : InstallHidBackend(options.emulate.c_str(), &error);
+  if (!backendReady) {
+    DebugLogF("start-up: no HID back end: %s", error.c_str());
+    std::fprintf(stderr, "ririr-ezudoror: %s\n", error.c_str());
+    return 0;
+  }
+
+  // 6. The main window; its initialisation starts the device scan.
+  MainWindowOptions windowOptions;
+  windowOptions.fonts = &fonts;
+  auto window = std::make_unique<CMainWnd>(windowOptions);
+  if (!window->Create(nullptr, kAppName, QSize(800, 572))) {
+    DebugLogF("start-up: the main window cannot be built: %s", CDialogBuilder::LastError().c_str());
+    return 0;
+  }
+  window->CenterWindow();
+
+  // 7. The message loop, until the tray menu's "exit".
+  QApplication::exec();
+
+  // 8. Teardown in reverse order.
+  window->Shutdown();
+  window.reset();
+  bus.reset();
+  return 0;
+}
+
+}  // namespace ririr

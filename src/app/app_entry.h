@@ -1,0 +1,26 @@
+// The program's start-up and teardown around the main window's message loop.
+#pragma once
+
+#include <string>
+
+namespace ririr {
+
+struct AppOptions {
+  // The emulated products ("mouse,keyboard,pad,headset" …); empty: as the
+  // environment (RIRIR_EMULATE) says, else the real devices.
+  std::string emulate;
+};
+
+// Runs the program: private fonts, single instance (a second start wakes
+// the first and returns), skin resources, control classes, named messages,
+// the HID back end, the main window and its message loop. Always 0.
+int RunApplication(int& argc, char** argv, const AppOptions& options);
+
+// Registers the program's control classes with the control factory: the
+// device controls under their layout and long names, and the device pages.
+void RegisterApplicationControls();
+
+// Registers the six named messages the program exchanges with others.
+void RegisterApplicationMessages();
+
+}  // namespace ririr

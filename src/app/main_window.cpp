@@ -1,0 +1,569 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "app/routing.h"
+#include "device/device_tables.h"
+#include "device/usb_device.h"
+#include "platform/debug_log.h"
+#include "platform/folders.h"
+#include "platform/qt/named_messages.h"
+#include "platform/qt/power_events.h"
+#include "platform/qt/shell.h"
+#include "platform/settings_store.h"
+#include "profile/indexed_name.h"
+#include "ui/dialog_builder.h"
+#include "ui/font_table.h"
+#include "ui/popup_menu.h"
+#include "ui/resource_manager.h"
+#include "ui/std_controls.h"
+#include "ui/window_registry.h"
+
+namespace ririr {
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The device page of a kind whose model class is not written yet: the
+// device object base with the class name of its layout, so that discovery,
+// the selector, the power panel and the light engine work for it.
+class CBaseModelDevice : public CVantiroUSBDevice {
+ public:
+  explicit CBaseModelDevice(std::string className) : className_(std::move(className)) {}
+  ~CBaseModelDevice() override { StopThreads(); }
+  std::string GetClass() const override { return className_; }
+
+ private:
+  std::string className_;
+};
+
+// Sub-trees that the layouts name by a short class and that are built from
+// their own layout file.
+struct PanelLayout {
+  const char* className;
+  const char* file;
+};
+constexpr PanelLayout kPanelLayouts[] = {
+    {"DeviceProfileUI", "XML\\CustomControlXML\\DeviceProfile.xml"},
+    {"LightSetControlUI", "XML\\CustomControlXML\\LightControl.xml"},
+    {"Voice6533SetControlUI", "XML\\CustomControlXML\\Voice6533Control.xml"},
+    {"MagicSetControlUI", "XML\\CustomControlXML\\MagicControl.xml"},
+    {"KeySetControlUI", "XML\\CustomControlXML\\KeySetControl.xml"},
+    {"MacroSetControlUI", "XML\\CustomControlXML\\MacroControl.xml"},
+    {"ShootKeySetControlUI", "XML\\CustomControlXML\\ShootControl.xml"},
+    {"VirtualSetControlUI", "XML\\CustomControlXML\\VirtualSet.xml"},
+};
+
+constexpr const char* kDeviceClasses[] = {"VantiroMouseDevice", "VantiroKeyboardDevice", "VantiroMousePadDevice",
+                                          "VantiroHS6533Device"};
+
+// Controls of panels that are not written yet.
+constexpr const char* kPendingClasses[] = {
+    "CircleProgress", "HandImgButton", "AudioRecord", "HandImgSelectButton", "RedioMacroButton",
+    "ComboEditContainerElement", "DeviceProfile", "LightControl", "MagicControl", "Voice6533Control",
+    "KeySetControl", "ShootControl"};
+
+constexpr const char* kLightOnText = "light_control_on";
+constexpr const char* kLightOffText = "light_control_off";
+
+}  // namespace
+
+CMainWnd::CMainWnd(MainWindowOptions options)
+    : options_(std::move(options)),
+      settings_(std::make_unique<CSettingsStore>(options_.settingsFile.empty() ? CSettingsStore::DefaultFilePath()
+                                                                                : options_.settingsFile)),
+      languages_(options_.languageConfig.empty() ? CLanguageManager::DefaultConfigPath() : options_.languageConfig) {
+  wakeUpMessage_ = RegisterNamedMessage(kAppName);
+  updaterStatusMessage_ = RegisterNamedMessage(kUpdaterStatusMessage);
+  RegisterNamedMessage(kLightControlAnnouncement);
+  lightRequestMessage_ = RegisterNamedMessage(kLightControlRequest);
+  workToolMessage_ = RegisterNamedMessage(kWorkToolRequest);
+  RegisterNamedMessage(kAudioRecorderCommand);
+}
+
+CMainWnd::~CMainWnd() {
+  Shutdown();
+  CMenuWnd::DestroyMenuOf(GetHandle());
+  tray_.Remove();
+  // The list goes before the window's controls (the device pages) do.
+  devices_.reset();
+}
+
+// --------------------------------------------------------------- creation
+
+void CMainWnd::InitWindow() {
+  // Texts of the layout resolve through the language manager from now on.
+  languages_.Install();
+  languages_.LoadLanguageFile("lan_cn.xml");
+
+  tray_.Create(GetHandle(), kWmTrayNotify, QApplication::windowIcon(), kAppName);
+  tray_.Show();
+
+  devices_ = std::make_unique<CDeviceManager>(PaintManager(), this, this, GetHandle());
+  if (!devices_->Initialize()) DebugLog("main window: the layout lacks the device list's controls");
+  scanner_ = std::make_unique<CDiscoveryScanner>(devices_->Table());
+  sink_ = std::make_unique<CWindowDiscoverySink>(GetHandle(), wakeUpMessage_, &scanner_->StopEvent());
+  ShowLightControlText();
+}
+
+CControlUI* CMainWnd::CreateControl(std::string_view className) {
+  for (const char* name : kDeviceClasses) {
+    if (className == name) return new CBaseModelDevice(std::string(className));
+  }
+  for (const PanelLayout& panel : kPanelLayouts) {
+    if (className != panel.className) continue;
+    const std::string path = CResourceManager::Instance().ResolveLayout(panel.file);
+    if (!QFile::exists(QString::fromStdString(path))) {
+      NotYetBuilt(className);
+      return nullptr;
+    }
+    return CDialogBuilder::Create(panel.file, this, &PaintManager());
+  }
+  for (const char* name : kPendingClasses) {
+    if (className == name) {
+      NotYetBuilt(className);
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void CMainWnd::OnWindowInit() {
+  // Other programs learn that this one drives the lights.
+  if (CNamedMessageBus* bus = CNamedMessageBus::Default()) bus->Broadcast(kLightControlAnnouncement, 1, 1);
+  ApplyLanguage(ReadStoredLanguage());
+  // Hidden until the first device scan has run (its wake-up message shows it).
+  ShowWindow(false, false);
+  if (options_.startScan) {
+    scanner_->Start(*sink_);
+    power_ = std::make_unique<CPowerEvents>(CPowerEvents::SendToTarget(GetHandle()));
+  }
+  // The light-sync thread belongs here as well; it starts once it is written.
+  SetTimer(kTimerDisplayScale, 100);
+  UpdateNoDeviceLink();
+}
+
+// --------------------------------------------------------------- language
+
+int CMainWnd::ReadStoredLanguage() {
+  uint32_t id = 0;
+  if (!settings_->GetDword(kApplicationSettingsKey, kLanguageValueName, id)) return 0;
+  const int index = languages_.GetLanguageIndexById(id);
+  return index < 0 ? 0 : index;
+}
+
+void CMainWnd::ApplyLanguage(int index) {
+  if (index == languageIndex_) return;
+  if (options_.fonts != nullptr && CFontTable::LanguageChangeRebuildsFonts(languageIndex_, index)) {
+    options_.fonts->Rebuild();
+    ReloadAllFonts();
+  }
+  languageIndex_ = index;
+  ++languageApplications_;
+  languages_.SetLanguage(index);
+  const std::vector<LanguageEntry> list = languages_.Languages();
+  if (index >= 0 && static_cast<size_t>(index) < list.size()) {
+    if (settings_->SetDword(kApplicationSettingsKey, kLanguageValueName, list[static_cast<size_t>(index)].id)) {
+      DebugLog("main window: language stored");
+    }
+  }
+  ReloadAllTexts();
+  ShowLightControlText();
+  // Sub-windows re-lay out in the new language.
+  for (WindowImplBase* window : AllWindows()) {
+    if (window != this && window->isVisible()) PostMessage(window->GetHandle(), kWmLanguageChanged, 0, 0);
+  }
+  update();
+}
+
+// --------------------------------------------------------------- light control
+
+void CMainWnd::SetLightControl(bool on, bool announce) {
+  lightControl_ = on;
+  if (announce) {
+    if (CNamedMessageBus* bus = CNamedMessageBus::Default()) bus->Broadcast(kLightControlAnnouncement, 1, on ? 1 : 0);
+  }
+  ShowLightControlText();
+  TellDevicesLightControl(on);
+}
+
+void CMainWnd::ShowLightControlText() {
+  if (CControlUI* status = FindControl("control_light_status")) {
+    status->SetResourceText(true);
+    status->SetText(lightControl_ ? kLightOnText : kLightOffText);
+  }
+}
+
+void CMainWnd::TellDevicesLightControl(bool on) {
+  if (!devices_) return;
+  for (CVantiroUSBDevice* device : devices_->AllDevices()) device->SetLightingEnabled(on);
+}
+
+// --------------------------------------------------------------- window states
+
+void CMainWnd::UpdateNoDeviceLink() {
+  if (devices_) devices_->UpdateNoDeviceLink();
+}
+
+void CMainWnd::ShowAndRaise() {
+  UpdateNoDeviceLink();
+  hiddenInTray_ = false;
+  if (isMinimized()) showNormal();
+  ShowWindow(true, true);
+  raise();
+  activateWindow();
+}
+
+void CMainWnd::HideToTray() {
+  CloseSubWindows();
+  ShowWindow(false, false);
+  hiddenInTray_ = true;
+}
+
+void CMainWnd::CloseSubWindows() {
+  for (WindowImplBase* window : AllWindows()) {
+    if (window != this && window->IsModal()) PostMessage(window->GetHandle(), kWmClose, 0, 0);
+  }
+}
+
+bool CMainWnd::OnCloseRequest() {
+  if (exiting_) return true;
+  HideToTray();
+  return false;
+}
+
+void CMainWnd::ApplyDisplayScale() {
+  const bool wasVisible = isVisible() && !isMinimized();
+  QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  int dpi = 96;
+  if (screen != nullptr) {
+    const QRect monitor = screen->geometry();
+    if (monitor.width() > 1500 && monitor.height() > 960) dpi = 144;
+  }
+  switch (dpi) {
+    case 48: case 72: case 96: case 120: case 144: case 168: case 192: break;
+    default:
+      DebugLog("MAIN_WND DPI SET ERROR");
+      dpi = 96;
+  }
+  uiDpi_ = dpi;
+  ApplyScaleToAllWindows(uiDpi_);
+  CenterWindow();
+  ShowWindow(wasVisible, wasVisible);
+}
+
+void CMainWnd::Exit() {
+  CloseSubWindows();
+  exiting_ = true;
+  Shutdown();
+  Close(0);
+  hide();
+  tray_.Remove();
+  // Ends the message loop once this message is handled.
+  QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+}
+
+void CMainWnd::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  DebugLog("main window: shutting down");
+  KillTimer(kTimerDisplayScale);
+  KillTimer(kTimerTrayMenu);
+  KillTimer(kTimerProfileSwitch);
+  KillTimer(kTimerGameLight);
+  power_.reset();
+  if (scanner_) {
+    const StopOutcome outcome = scanner_->Stop(kThreadStopBoundMs);
+    if (outcome != StopOutcome::kEnded && outcome != StopOutcome::kNotRunning) {
+      DebugLog("main window: the device-scan thread did not stop in time");
+    }
+  }
+  // Each device stops its own light and input threads, within their bounds,
+  // when its page is destroyed with the window.
+}
+
+// --------------------------------------------------------------- notifications
+
+void CMainWnd::Notify(TNotifyUI& msg) {
+  const std::string name = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
+  if (msg.sType != "timer") DebugLogF("main window: %s %s", msg.sType.c_str(), name.c_str());
+  const std::string& type = msg.sType;
+  if (type == "click_wpremove" || type == "click_wpedit") return;
+  if (type == "windowinit") {
+    OnWindowInit();
+  } else if (type == "windowsize") {
+    // The scale follows the first layout (timer 1011 handles it).
+  } else if (type == "click") {
+    OnClick(msg);
+  } else if (type == "selectchanged" || type == "valuechanged" || type == "itemselect" || type == "killfocus" ||
+             type == "movevaluechanged" || type == "colorchanged" || type == "click_select_end") {
+    Route(msg);
+  } else if (type == "setfocus" && SameName(name, "keyset_keyboard_text_edit")) {
+    OnKeyHookSwitch(1);
+  } else if (type == "itemactivate" && SameName(name, "macro_action")) {
+    NotYetBuilt("macro action editor");
+  }
+  WindowImplBase::Notify(msg);
+}
+
+void CMainWnd::OnClick(TNotifyUI& msg) {
+  const std::string name = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
+  if (SameName(name, "closebtn")) {
+    HideToTray();
+  } else if (SameName(name, "minbtn")) {
+    showMinimized();
+  } else if (SameName(name, "maxbtn")) {
+    showMaximized();
+  } else if (SameName(name, "restorebtn")) {
+    showNormal();
+  } else if (SameName(name, "nodevice_ok_btn")) {
+    ShowWindow(false, false);
+  } else if (SameName(name, "control_light_status")) {
+    SetLightControl(!lightControl_, true);
+  } else if (SameName(name, "device_select_prev")) {
+    if (devices_) devices_->SelectPrevious();
+  } else if (SameName(name, "device_select_next")) {
+    if (devices_) devices_->SelectNext();
+  } else if (SameName(name, "reset_repeat_btn")) {
+    if (CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr) {
+      if (CControlUI* field = CPaintManagerUI::FindSubControlByName(device, "repeat_input_richedit")) field->SetText("");
+    }
+  } else if (const std::optional<IndexedName> split = SplitIndexedName(name);
+             split && SameName(split->prefix, "windowdeviceset_")) {
+    // The desktop's own keyboard (0) and mouse (1) settings.
+    if (split->index == 0) StartDetachedProgram("gnome-control-center", {"keyboard"});
+    if (split->index == 1) StartDetachedProgram("gnome-control-center", {"mouse"});
+  } else if (std::optional<ririr::Route> route = FindRoute("click", name)) {
+    if (route->target != RouteTarget::kNoAction) NotYetBuilt(name);
+  }
+}
+
+void CMainWnd::Route(TNotifyUI& msg) {
+  const std::string name = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
+  const std::optional<ririr::Route> route = FindRoute(msg.sType, name);
+  if (!route) return;
+  switch (route->target) {
+    case RouteTarget::kDeviceList:
+      if (devices_) devices_->HandleNotify(msg);
+      break;
+    case RouteTarget::kWindow:
+      if (msg.sType == "itemselect") {
+        SetTimer(kTimerProfileSwitch, 400);
+      } else if (msg.sType == "killfocus") {
+        OnKeyHookSwitch(0);
+      }
+      break;
+    case RouteTarget::kNoAction:
+      break;
+    default:
+      NotYetBuilt(name);
+      break;
+  }
+}
+
+void CMainWnd::NotYetBuilt(std::string_view name) {
+  DebugLogF("main window: \"%.*s\" has no handler yet", static_cast<int>(name.size()), name.data());
+}
+
+void CMainWnd::OnKeyHookSwitch(uintptr_t install) {
+  // The global input hook is not part of the program yet; the capture edits
+  // keep working as plain edits until it is.
+  DebugLogF("main window: key hook switch %u (no input hook yet)", static_cast<unsigned>(install));
+}
+
+// --------------------------------------------------------------- device list hooks
+
+void CMainWnd::OnDeviceListRefresh() { UpdateNoDeviceLink(); }
+
+void CMainWnd::OnCurrentDeviceChanged(int index, int modelCode, int variant) {
+  DebugLogF("main window: current device %d (model %d, variant %d)", index, modelCode, variant);
+}
+
+// --------------------------------------------------------------- messages
+
+intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& handled) {
+  if (msg == wakeUpMessage_) {
+    DebugLogF("软件标示 %u，%xd%xd", msg, static_cast<unsigned>(wParam), static_cast<unsigned>(lParam));
+    handled = true;
+    if (!shutDown_) ShowAndRaise();
+    return 1;
+  }
+  if (msg == updaterStatusMessage_) {
+    // Relayed to the settings window while it is open.
+    if (WindowImplBase* settings = FindWindowByClassName("SetWnd")) PostMessage(settings->GetHandle(), msg, wParam, lParam);
+    handled = true;
+    return 1;
+  }
+  if (msg == lightRequestMessage_) {
+    handled = true;
+    if (wParam == 1 && (lParam == 0 || lParam == 1)) SetLightControl(lParam == 1, false);
+    return 1;
+  }
+  if (msg == workToolMessage_) {
+    handled = true;
+    AnswerWorkTool();
+    return 1;
+  }
+  if (msg == kWmPowerBroadcast) {
+    if (wParam == kPbtApmResumeAutomatic) {
+      systemAwake_ = true;
+      TellDevicesLightControl(lightControl_);
+    } else if (wParam == kPbtApmSuspend) {
+      systemAwake_ = false;
+      TellDevicesLightControl(false);
+    }
+    handled = true;
+    return 1;
+  }
+  if (!systemAwake_) {
+    handled = true;
+    return 0;
+  }
+  intptr_t result = 0;
+  if (devices_ && devices_->HandleMessage(msg, wParam, lParam, result)) {
+    handled = true;
+    return result;
+  }
+  switch (msg) {
+    case kWmTrayNotify:
+      handled = true;
+      OnTrayNotify(lParam);
+      return 0;
+    case kWmMenuCommand:
+      handled = true;
+      OnMenuCommand(wParam);
+      return 0;
+    case kWmKeyHookSwitch:
+      handled = true;
+      OnKeyHookSwitch(wParam);
+      return 0;
+    case kWmShowProgress:
+      handled = true;
+      if (CControlUI* progress = FindControl("setting_progress")) progress->SetVisible(true);
+      return 0;
+    case kWmLanguageChanged:
+      handled = true;
+      ApplyLanguage(static_cast<int>(wParam));
+      return 0;
+    case kWmOpenSettings:
+      handled = true;
+      NotYetBuilt("settings window");
+      return 0;
+    case kWmClearUpdateBadge:
+      handled = true;
+      if (CButtonUI* button = FindControlAs<CButtonUI>("setbtn")) button->SetForeImage("");
+      return 0;
+    case kWmIgnoredD02:
+      handled = true;
+      return 0;
+    case kWmTimer:
+      handled = true;
+      OnTimer(static_cast<uint32_t>(wParam));
+      return 0;
+    default:
+      break;
+  }
+  return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
+}
+
+void CMainWnd::OnTimer(uint32_t id) {
+  switch (id) {
+    case kTimerDisplayScale:
+      KillTimer(id);
+      ApplyDisplayScale();
+      update();
+      break;
+    case kTimerTrayMenu:
+      KillTimer(id);
+      OpenTrayMenu();
+      break;
+    case kTimerProfileSwitch:
+      KillTimer(id);
+      NotYetBuilt("profile switch");
+      break;
+    case kTimerGameLight:
+      KillTimer(id);
+      NotYetBuilt("game lighting");
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainWnd::OnTrayNotify(intptr_t mouseMessage) {
+  if (mouseMessage == kTrayLeftButtonUp) {
+    UpdateNoDeviceLink();
+    if (isVisible() && !isMinimized()) {
+      HideToTray();
+    } else {
+      CloseSubWindows();
+      ApplyDisplayScale();
+      ShowAndRaise();
+    }
+  } else if (mouseMessage == kTrayRightButtonUp) {
+    SetTimer(kTimerTrayMenu, 10);
+  }
+}
+
+void CMainWnd::OpenTrayMenu() {
+  CMenuWnd::DestroyMenuOf(GetHandle());
+  QPoint point = QCursor::pos();
+  int alignment = kMenuAlignLeft | kMenuAlignTop;
+  // Beside a panel at the bottom of the screen the menu opens upwards.
+  if (QScreen* screen = QGuiApplication::screenAt(point)) {
+    const QRect full = screen->geometry();
+    const QRect work = screen->availableGeometry();
+    if (work.bottom() < full.bottom() && point.y() > work.bottom()) {
+      point.setY(work.bottom());
+      alignment = kMenuAlignRight | kMenuAlignBottom;
+    }
+  }
+  CMenuWnd::Show(*this, "menu.xml", point, alignment);
+}
+
+void CMainWnd::OnMenuCommand(uintptr_t wParam) {
+  const std::unique_ptr<MenuCommandRecord> record = TakeMenuCommand(wParam);
+  if (!record) return;
+  if (SameName(record->name, "exit")) {
+    Exit();
+  } else if (SameName(record->name, "about_menu")) {
+    NotYetBuilt("about window");
+  } else if (SameName(record->name, "setwnd_menu")) {
+    NotYetBuilt("settings window");
+  } else {
+    NotYetBuilt(record->name);  // macro-action choices
+  }
+}
+
+void CMainWnd::AnswerWorkTool() {
+  CNamedMessageBus* bus = CNamedMessageBus::Default();
+  if (bus == nullptr || !bus->IsWindowPresent("WorkTool")) return;
+  std::array<uint8_t, 1024> block{};
+  std::vector<uint32_t> words = {2, 3, 0, 2, static_cast<uint32_t>(kDeviceKindCount)};
+  for (const DeviceKindEntry& kind : DeviceKinds()) {
+    words.push_back(static_cast<uint32_t>(kind.vid));
+    words.push_back(static_cast<uint32_t>(kind.pid));
+    words.push_back(static_cast<uint32_t>(kind.model));
+  }
+  std::memcpy(block.data(), words.data(), words.size() * sizeof(uint32_t));
+  bus->CopyDataToWindow("WorkTool", 5, block, kDefaultCopyTimeoutMs, kAppName);
+}
+
+}  // namespace ririr

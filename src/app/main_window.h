@@ -1,0 +1,164 @@
+// The program's main window: the device selector with one page per device,
+// the caption buttons, the tray icon and its menu, the named messages other
+// programs send, the UI language and the display scale. It owns the device
+// list and the device-scan thread and stops them, within bounded waits, when
+// it is destroyed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "device/device_manager.h"
+#include "device/discovery_scanner.h"
+#include "ui/language_manager.h"
+#include "ui/tray_icon.h"
+#include "ui/window.h"
+
+namespace ririr {
+
+class CFontTable;
+class CPowerEvents;
+class CSettingsStore;
+
+// Names of the program (title, tray tip, wake-up message) and of the named
+// messages it exchanges with other programs.
+inline constexpr const char* kAppName = "Ririr ezudoror";
+inline constexpr const char* kUpdaterStatusMessage = "{7C21B04E-5D3A-4f8e-A61C-2B9E4D07AF15}";
+inline constexpr const char* kLightControlAnnouncement = "{7C21B04E-5D3A-4f8e-A61C-2B9E4D07AF16}";
+inline constexpr const char* kLightControlRequest = "{7C21B04E-5D3A-4f8e-A61C-2B9E4D07AF17}";
+inline constexpr const char* kWorkToolRequest = "{7C21B04E-5D3A-4f8e-A61C-2B9E4D07AF18}";
+inline constexpr const char* kAudioRecorderCommand = "{7C21B04E-5D3A-4f8e-A61C-2B9E4D07AE19}";
+
+// Private messages of the main window.
+inline constexpr uint32_t kWmKeyHookSwitch = 0x041E;
+inline constexpr uint32_t kWmShowProgress = 0x0C00;
+inline constexpr uint32_t kWmLanguageChanged = 0x0C11;
+inline constexpr uint32_t kWmOpenSettings = 0x0C15;
+inline constexpr uint32_t kWmClearUpdateBadge = 0x0C16;
+inline constexpr uint32_t kWmIgnoredD02 = 0x0D02;
+
+// Window timers.
+inline constexpr uint32_t kTimerDisplayScale = 1011;  // 100 ms after "windowinit"
+inline constexpr uint32_t kTimerTrayMenu = 1032;      // 10 ms after a right click on the tray icon
+inline constexpr uint32_t kTimerProfileSwitch = 1055; // 400 ms after a profile choice
+inline constexpr uint32_t kTimerGameLight = 1066;     // 5000 ms after a game message
+
+// The bound within which each worker thread must stop at shutdown.
+inline constexpr int kThreadStopBoundMs = 1000;
+
+struct MainWindowOptions {
+  // The settings file (the stored language); empty: the user's.
+  std::string settingsFile;
+  // "Language.config"; empty: the defaults folder's.
+  std::string languageConfig;
+  // Start the device-scan thread at "windowinit" (tests leave it off).
+  bool startScan = true;
+  // The program's font table, rebuilt on a language change (may be null).
+  CFontTable* fonts = nullptr;
+};
+
+class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
+  Q_OBJECT
+
+ public:
+  explicit CMainWnd(MainWindowOptions options = {});
+  ~CMainWnd() override;
+  CMainWnd(const CMainWnd&) = delete;
+  CMainWnd& operator=(const CMainWnd&) = delete;
+
+  std::string GetWindowClassName() const override { return "MainWnd"; }
+  std::string GetSkinFile() const override { return "XML_MAIN"; }
+  void InitWindow() override;
+  void Notify(TNotifyUI& msg) override;
+  CControlUI* CreateControl(std::string_view className) override;
+
+  // --- language: index into "Language.config" (-1 before the first)
+  int ReadStoredLanguage();
+  // Nothing happens for the current index; otherwise fonts (when the
+  // languages involved need it), texts and the stored language follow.
+  void ApplyLanguage(int index);
+  int LanguageIndex() const { return languageIndex_; }
+  // How many times a language was actually applied.
+  int LanguageApplications() const { return languageApplications_; }
+
+  // --- light control: whether the program drives the device lights
+  bool LightControl() const { return lightControl_; }
+  void SetLightControl(bool on, bool announce);
+
+  // --- window states
+  void ShowAndRaise();
+  void HideToTray();
+  bool IsHiddenInTray() const { return hiddenInTray_; }
+  // Signals every worker's stop and waits for each within its bound; safe
+  // to call again.
+  void Shutdown();
+  bool IsShutDown() const { return shutDown_; }
+  // The display scale chosen for the screen that holds the window.
+  void ApplyDisplayScale();
+  bool IsSystemAwake() const { return systemAwake_; }
+
+  CDeviceManager* Devices() const { return devices_.get(); }
+  CDiscoveryScanner* Scanner() const { return scanner_.get(); }
+  CTrayIcon& Tray() { return tray_; }
+  CLanguageManager& Languages() { return languages_; }
+  uint32_t WakeUpMessage() const { return wakeUpMessage_; }
+
+  // --- IDeviceManagerHost
+  void OnDeviceListRefresh() override;
+  void OfferLightSync(bool offered) override { lightSyncOffered_ = offered; }
+  void OnCurrentDeviceChanged(int index, int modelCode, int variant) override;
+
+ protected:
+  intptr_t HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& handled) override;
+  // The window manager's close button hides the window to the tray.
+  bool OnCloseRequest() override;
+
+ private:
+  void OnWindowInit();
+  void OnClick(TNotifyUI& msg);
+  void Route(TNotifyUI& msg);
+  // Handlers of parts of the program that are not built yet end here.
+  void NotYetBuilt(std::string_view name);
+  void OnTrayNotify(intptr_t mouseMessage);
+  void OpenTrayMenu();
+  void OnMenuCommand(uintptr_t wParam);
+  void OnTimer(uint32_t id);
+  void OnKeyHookSwitch(uintptr_t install);
+  void AnswerWorkTool();
+  void Exit();
+  void CloseSubWindows();
+  void UpdateNoDeviceLink();
+  void ShowLightControlText();
+  void TellDevicesLightControl(bool on);
+
+  MainWindowOptions options_;
+  std::unique_ptr<CSettingsStore> settings_;
+  CLanguageManager languages_;
+  CTrayIcon tray_;
+  std::unique_ptr<CDeviceManager> devices_;
+  std::unique_ptr<CDiscoveryScanner> scanner_;
+  std::unique_ptr<CWindowDiscoverySink> sink_;
+  std::unique_ptr<CPowerEvents> power_;
+
+  uint32_t wakeUpMessage_ = 0;
+  uint32_t updaterStatusMessage_ = 0;
+  uint32_t lightRequestMessage_ = 0;
+  uint32_t workToolMessage_ = 0;
+
+  int languageIndex_ = -1;
+  int languageApplications_ = 0;
+  bool lightControl_ = true;
+  bool windowActive_ = false;
+  bool userInteracting_ = false;
+  bool displayChanged_ = false;
+  bool systemAwake_ = true;
+  bool hiddenInTray_ = false;
+  bool lightSyncOffered_ = false;
+  bool shutDown_ = false;
+  bool exiting_ = false;
+  int uiDpi_ = 96;
+};
+
+}  // namespace ririr

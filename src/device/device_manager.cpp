@@ -351,7 +351,8 @@ void CDeviceManager::SwitchLink(int row) {
   CDeviceOptionUI* item = entry->item.data();
   if (toCable) {
     if (item != nullptr) item->ArmTimer(kTimerFirstLoad, kFirstLoadDelayMs);
-    OnAvailability(IndexOfDevice(device), true);
+    // Told through the window, as the device's own timers tell it.
+    SendMessage(mainWindow_, kWmDeviceAvailability, static_cast<uintptr_t>(device->GetKindRow()), 1);
     if (device->HasPowerStatus()) device->PollPowerStatus();
     return;
   }

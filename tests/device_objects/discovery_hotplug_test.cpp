@@ -228,8 +228,12 @@ TEST_F(DiscoveryTest, TheCableShowsAnItemThatTheReceiverHadHidden) {
   host->RunPass();
   CDeviceOptionUI* item = host->Item(kMouseItem);
   ASSERT_FALSE(item->IsItemVisible());
+  ASSERT_TRUE(host->availability.empty());
   emulator->PlugCable(mouse, true);
   host->RunPass();
+  // The switch tells the window that the device is available.
+  ASSERT_EQ(host->availability.size(), 1u);
+  EXPECT_EQ(host->availability.back(), std::make_pair(uintptr_t{0}, intptr_t{1}));
   EXPECT_TRUE(item->IsItemVisible());
   EXPECT_TRUE(item->IsItemSelected());  // it was the only one
   EXPECT_TRUE(item->HasTimer(kTimerFirstLoad));

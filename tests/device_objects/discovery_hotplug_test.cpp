@@ -393,6 +393,24 @@ TEST_F(DiscoveryTest, AMousePadIsCreatedWhenItFirstArrivesAndShowsItsStatus) {
   EXPECT_EQ(host->DeviceAt(2), device);
 }
 
+TEST_F(DiscoveryTest, AHeadsetArrivesOnItsSingleCollection) {
+  const int headset = emulator->AddProduct(ProductKind::Headset, Attachment::Cable);
+  host->RunPass();
+  ASSERT_EQ(Manager().ItemCount(), 3);
+  auto* device = host->DeviceAt(2);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetClass(), "VantiroHS6533Device");
+  EXPECT_EQ(device->GetKindName(), "HD");
+  EXPECT_EQ(device->GetIdentity().col, 0);
+  EXPECT_EQ(host->Item(2)->GetKind(), "hd");
+  EXPECT_TRUE(host->ItemVisible(2));
+  EXPECT_EQ(device->CommandChannel().Wired().DevicePath(), emulator->CommandPath(headset, Link::Cable));
+  emulator->PlugCable(headset, false);
+  host->RunPass();
+  EXPECT_FALSE(host->ItemVisible(2));
+  EXPECT_FALSE(device->CommandChannel().Opened());
+}
+
 TEST_F(DiscoveryTest, AvailabilityMessagesShowAndHideTheItem) {
   emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
   host->RunPass();

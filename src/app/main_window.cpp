@@ -388,6 +388,11 @@ void CMainWnd::OnKeyHookSwitch(uintptr_t install) {
   DebugLogF("main window: key hook switch %u (no input hook yet)", static_cast<unsigned>(install));
 }
 
+ScanPassResult CMainWnd::ScanOnce() {
+  if (!scanner_ || !sink_) return {};
+  return scanner_->RunPass(*sink_);
+}
+
 // --------------------------------------------------------------- device list hooks
 
 void CMainWnd::OnDeviceListRefresh() { UpdateNoDeviceLink(); }

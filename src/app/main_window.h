@@ -99,6 +99,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void ApplyDisplayScale();
   bool IsSystemAwake() const { return systemAwake_; }
 
+  // One scan pass on this thread (when the scan thread is not running).
+  ScanPassResult ScanOnce();
+
   CDeviceManager* Devices() const { return devices_.get(); }
   CDiscoveryScanner* Scanner() const { return scanner_.get(); }
   CTrayIcon& Tray() { return tray_; }

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# The global input hook against a real X server (Xvfb), driven by xdotool:
+# captured keys and buttons are reported with the right message, scan code,
+# extended flag and virtual key; captured keys reach no other client (the
+# probe's own focused window, on a connection of its own); the lock keys
+# still toggle; without an X display only the program's own events are seen.
+# Usage: input_hook_xvfb_test.sh BIN_DIR
+set -uo pipefail
+probe="$1/ririr-hook-probe"
+work=$(mktemp -d)
+xvfb_pid=""
+probe_pid=""
+cleanup() {
+  exec 3>&- 2>/dev/null
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+
+check() {  # check DESCRIPTION EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
+}
+
+# --- without an X display: the program's own events only
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$probe" --fallback 2>/dev/null)
+check "fallback: the probe ran" "0" "$?"
+check "fallback: said once in the debug log" "1" \
+  "$(grep -c '^log: input hook: no X display, capturing only events of our own windows$' <<<"$out")"
+check "fallback: install returns true" "2" "$(grep -c -e '^install 1 -> true$' -e '^install 4 -> true$' <<<"$out")"
+check "fallback: a is reported down and up" \
+  "hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x100 scan=0x1e ext=0 vk=0x41 flags=0x0
+hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x101 scan=0x1e ext=0 vk=0x41 flags=0x80" \
+  "$(grep 'scan=0x1e ' <<<"$out")"
+check "fallback: Right is extended" "2" "$(grep -c 'SINGLEKEY_MSG wParam=0x10[01] scan=0x4d ext=1 vk=0x27' <<<"$out")"
+check "fallback: keypad 7 is not extended" "1" "$(grep -c 'scan=0x47 ext=0 vk=0x67' <<<"$out")"
+check "fallback: captured keys do not reach the window, Caps Lock does" \
+  "object key press key=0x1000024
+object key release key=0x1000024" "$(grep '^object key' <<<"$out" | sed -n 1,2p)"
+check "fallback: Caps Lock is reported too" "2" "$(grep -c 'scan=0x3a ext=0 vk=0x14' <<<"$out")"
+check "fallback: mode 1 reports no mouse button" "0" "$(grep -c 'SINGLEKEY_MSG wParam=0x20' <<<"$out")"
+check "fallback: mode 4 reports buttons with position and X button" \
+  "hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x201 x=100 y=200 xbutton=0
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x202 x=100 y=200 xbutton=0
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20b x=100 y=200 xbutton=1
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20c x=100 y=200 xbutton=2" "$(grep 'MSMACRO' <<<"$out")"
+check "fallback: mouse buttons are not swallowed" "5" "$(grep -c '^object mouse' <<<"$out")"
+check "fallback: uninstall returns 1, then 0; keys reach the window again" \
+  "uninstall -> 1
+object key press key=0x42
+uninstall -> 0" "$(sed -n '/^uninstall -> 1$/,$p' <<<"$out")"
+
+# --- a real X server
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "skipped: the X server part needs Xvfb and xdotool"
+  exit $((failures > 0))
+fi
+
+# A free display number.
+number=$((100 + $$ % 800))
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$number"
+unset WAYLAND_DISPLAY
+for _ in $(seq 100); do
+  "$probe" --locks >/dev/null 2>&1 && break
+  sleep 0.1
+done
+check "Xvfb is up" "0" "$("$probe" --locks >/dev/null 2>&1; echo $?)"
+
+mkfifo "$work/in"
+RIRIR_DEBUG_LOG="$work/debug.log" "$probe" <"$work/in" >"$work/out" 2>"$work/err" &
+probe_pid=$!
+exec 3>"$work/in"
+
+wait_for() {  # wait_for PATTERN: until a line matches (generous limit)
+  for _ in $(seq 200); do
+    grep -q -e "$1" "$work/out" && return 0
+    sleep 0.05
+  done
+  echo "timed out waiting for [$1]; output so far:"; cat "$work/out"; cat "$work/err"
+  return 1
+}
+send() { echo "$1" >&3; }
+marker=0
+sync_probe() {  # all events so far are printed once the probe echoes a fresh mark
+  sleep 0.3
+  marker=$((marker + 1))
+  send "mark $marker"
+  wait_for "^mark $marker\$"
+}
+between() {  # between FROM TO: lines after mark FROM up to mark TO
+  sed -n "/^mark $1\$/,/^mark $2\$/p" "$work/out" | sed '1d;$d'
+}
+locks() { "$probe" --locks; }
+
+wait_for '^ready$' || exit 1
+
+# Before capture the focused window gets the keys: the check below is real.
+xdotool key b
+wait_for '^window key release keycode=56$'
+check "without capture the window gets keys" "2" "$(grep -c '^window key .* keycode=56$' "$work/out")"
+sync_probe
+
+# --- mode 1: key capture
+send "install 1"
+wait_for '^install 1 -> true$'
+sync_probe
+before=$(locks)
+xdotool key a
+xdotool key Right
+xdotool key Caps_Lock
+xdotool key Num_Lock
+xdotool key alt+x
+after=$(locks)
+sync_probe
+captured=$(between 2 3)
+check "a: down and up, scan 0x1e, not extended, VK 0x41" \
+  "hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x100 scan=0x1e ext=0 vk=0x41 flags=0x0
+hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x101 scan=0x1e ext=0 vk=0x41 flags=0x80" \
+  "$(grep 'scan=0x1e ' <<<"$captured")"
+check "Right: extended scan 0x4d, VK 0x27" \
+  "hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x100 scan=0x4d ext=1 vk=0x27 flags=0x1
+hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x101 scan=0x4d ext=1 vk=0x27 flags=0x81" \
+  "$(grep 'scan=0x4d ' <<<"$captured")"
+check "Caps Lock is reported" "2" "$(grep -c 'scan=0x3a ext=0 vk=0x14' <<<"$captured")"
+check "Num Lock is reported (scan 0x45, extended)" "2" "$(grep -c 'scan=0x45 ext=1 vk=0x90' <<<"$captured")"
+check "Alt goes down as a system key" "1" "$(grep -c 'wParam=0x104 scan=0x38 ext=0 vk=0xa4' <<<"$captured")"
+check "x with Alt held is a system key" "1" "$(grep -c 'wParam=0x104 scan=0x2d ext=0 vk=0x58 flags=0x20' <<<"$captured")"
+caps_before=$(sed -n 's/.*caps=\([01]\).*/\1/p' <<<"$before")
+caps_after=$(sed -n 's/.*caps=\([01]\).*/\1/p' <<<"$after")
+num_before=$(sed -n 's/.*num=\([01]\).*/\1/p' <<<"$before")
+num_after=$(sed -n 's/.*num=\([01]\).*/\1/p' <<<"$after")
+check "Caps Lock toggles while keys are captured" "$((1 - caps_before))" "$caps_after"
+check "Num Lock toggles while keys are captured" "$((1 - num_before))" "$num_after"
+check "no captured key reached the focused window" "" "$(grep '^window key' <<<"$captured")"
+
+# --- mode 4: keys and buttons of a recording, in the order they happened
+send "install 4"
+wait_for '^install 4 -> true$'
+sync_probe
+xdotool mousemove 100 200
+xdotool click 1
+xdotool key a
+xdotool click 3
+xdotool click 2
+xdotool click 8
+xdotool click 9
+xdotool click 4
+xdotool click 5
+sync_probe
+recorded=$(between 4 5)
+check "mode 4: buttons and keys in order, with position and X button" \
+  "hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x201 x=100 y=200 xbutton=0
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x202 x=100 y=200 xbutton=0
+hook msg=WM_HOOK_KEY_KBMACRO_MSG wParam=0x100 scan=0x1e ext=0 vk=0x41 flags=0x0
+hook msg=WM_HOOK_KEY_KBMACRO_MSG wParam=0x101 scan=0x1e ext=0 vk=0x41 flags=0x80
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x204 x=100 y=200 xbutton=0
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x205 x=100 y=200 xbutton=0
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x207 x=100 y=200 xbutton=0
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x208 x=100 y=200 xbutton=0
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20b x=100 y=200 xbutton=1
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20c x=100 y=200 xbutton=1
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20b x=100 y=200 xbutton=2
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20c x=100 y=200 xbutton=2" "$recorded"
+
+# --- other modes: 2 reports with the hit-key message; 64 reports nothing; both swallow
+send "install 2"
+wait_for '^install 2 -> true$'
+sync_probe
+xdotool key d
+sync_probe
+check "mode 2 reports with the hit-key message" "2" "$(between 6 7 | grep -c '^hook msg=WM_HOOK_KEY_HITKEY_MSG .*scan=0x20 ')"
+check "mode 2 swallows keys" "" "$(between 6 7 | grep '^window key')"
+send "install 64"
+wait_for '^install 64 -> true$'
+sync_probe
+xdotool key d
+xdotool click 1
+sync_probe
+check "mode 64 reports nothing" "" "$(between 8 9)"
+
+# --- the keyboard only, with the mouse hook left out
+send "install 4 keyboard"
+wait_for '^install 4 keyboard -> true$'
+sync_probe
+xdotool click 1
+xdotool key e
+sync_probe
+check "without the mouse hook only keys are reported" "2" "$(between 10 11 | grep -c '^hook msg=WM_HOOK_KEY_KBMACRO_MSG .*scan=0x12 ')"
+check "without the mouse hook no button is reported" "0" "$(between 10 11 | grep -c 'MSMACRO')"
+
+# --- removal: 1, then 0; keys reach the window again
+send "uninstall"
+wait_for '^uninstall -> 1$'
+send "uninstall"
+wait_for '^uninstall -> 0$'
+sync_probe
+xdotool key c
+xdotool click 1
+sync_probe
+after_removal=$(between 12 13)
+check "after removal nothing is reported" "0" "$(grep -c '^hook' <<<"$after_removal")"
+check "after removal the window gets keys again" "2" "$(grep -c '^window key .* keycode=54$' <<<"$after_removal")"
+
+send "quit"
+wait_for '^bye$'
+wait "$probe_pid"
+check "the probe ends cleanly" "0" "$?"
+probe_pid=""
+check "nothing on standard error" "" "$(grep -v -e 'XDG_RUNTIME_DIR' "$work/err")"
+
+exit $((failures > 0))

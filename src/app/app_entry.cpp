@@ -79,6 +79,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
   // 6. The main window; its initialisation starts the device scan.
   MainWindowOptions windowOptions;
   windowOptions.fonts = &fonts;
+  windowOptions.exitOnTerminationSignal = true;
   auto window = std::make_unique<CMainWnd>(windowOptions);
   if (!window->Create(nullptr, kAppName, QSize(800, 572))) {
     DebugLogF("start-up: the main window cannot be built: %s", CDialogBuilder::LastError().c_str());

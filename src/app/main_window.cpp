@@ -6,12 +6,22 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <array>
 #include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/routing.h"
 #include "device/device_tables.h"
@@ -80,6 +90,42 @@ constexpr const char* kPendingClasses[] = {
     "ComboEditContainerElement", "DeviceProfile", "LightControl", "MagicControl", "Voice6533Control",
     "KeySetControl", "ShootControl"};
 
+// Milliseconds since the process started (from its start time in
+// /proc/self/stat, in clock ticks since boot); -1 when it cannot be read.
+long long MillisecondsSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  // Fields after the command name (which may hold spaces) start at ") ".
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  const char* cursor = line.c_str() + close + 2;
+  // The start time is field 22; the state (field 3) comes first.
+  for (int field = 3; field < 22 && *cursor != '\0'; ++field) {
+    cursor = std::strchr(cursor, ' ');
+    if (cursor == nullptr) return -1;
+    ++cursor;
+  }
+  const unsigned long long startTicks = std::strtoull(cursor, nullptr, 10);
+  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  const long long startMs = static_cast<long long>(startTicks) * 1000 / ticksPerSecond;
+  return nowMs - startMs;
+}
+
+// SIGTERM and SIGINT reach the UI thread through a pipe.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int /*signal*/) {
+  const char byte = 1;
+  if (g_signalPipe[1] >= 0) {
+    const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    static_cast<void>(written);
+  }
+}
+
 constexpr const char* kLightOnText = "light_control_on";
 constexpr const char* kLightOffText = "light_control_off";
 
@@ -99,6 +145,8 @@ CMainWnd::CMainWnd(MainWindowOptions options)
 }
 
 CMainWnd::~CMainWnd() {
+  // No hook message may reach the window (or its device pages) while it goes.
+  hook_.Uninstall();
   Shutdown();
   CMenuWnd::DestroyMenuOf(GetHandle());
   tray_.Remove();
@@ -149,6 +197,8 @@ void CMainWnd::OnWindowInit() {
   // Other programs learn that this one drives the lights.
   if (CNamedMessageBus* bus = CNamedMessageBus::Default()) bus->Broadcast(kLightControlAnnouncement, 1, 1);
   ApplyLanguage(ReadStoredLanguage());
+  ReadScreenSize();
+  if (options_.exitOnTerminationSignal) WatchTerminationSignals();
   // Hidden until the first device scan has run (its wake-up message shows it).
   ShowWindow(false, false);
   if (options_.startScan) {
@@ -383,9 +433,153 @@ void CMainWnd::NotYetBuilt(std::string_view name) {
 }
 
 void CMainWnd::OnKeyHookSwitch(uintptr_t install) {
-  // The global input hook is not part of the program yet; the capture edits
-  // keep working as plain edits until it is.
-  DebugLogF("main window: key hook switch %u (no input hook yet)", static_cast<unsigned>(install));
+  if (install == 1) {
+    if (!hook_.Install(0, HookMode::kSingleKey, GetHandle(), true, true)) {
+      DebugLog("main window: the keyboard hook cannot be installed");
+    }
+  } else if (install == 0) {
+    hook_.Uninstall();
+  }
+}
+
+// --------------------------------------------------------------- hook and game messages
+
+bool CMainWnd::OnHookOrGameMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  const std::optional<HookMessage> message = HookMessageFromId(msg);
+  if (!message) return false;
+  switch (*message) {
+    case HookMessage::kKeySingleKey:
+      OnKeyCaptureEvent(wParam, lParam);
+      break;
+    case HookMessage::kKeyHitKey:
+      break;  // accepted and ignored
+    case HookMessage::kKeyMsMacro:
+      DebugLog("WM_HOOK_KEY_MSMACRO");
+      OnMacroRecorderEvent(*message, wParam, lParam);
+      break;
+    case HookMessage::kKeyKbMacro:
+    case HookMessage::kKeyKbMacroPrevious:
+    case HookMessage::kKeyKbMacroLater:
+    case HookMessage::kKeyKbMacroSingle:
+    case HookMessage::kKeyMsMacroPrevious:
+    case HookMessage::kKeyMsMacroLater:
+    case HookMessage::kKeyMsMacroSingle:
+      OnMacroRecorderEvent(*message, wParam, lParam);
+      break;
+    case HookMessage::kGameStart:
+    case HookMessage::kGameEnd:
+    case HookMessage::kGameKill:
+    case HookMessage::kGameDeath:
+      OnGameMessage(wParam, lParam);
+      break;
+    default:
+      return false;  // the WM_HOOK_MOU_* and UWM_* names have no handler
+  }
+  return true;
+}
+
+void CMainWnd::OnKeyCaptureEvent(uintptr_t wParam, intptr_t lParam) {
+  CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr;
+  if (device == nullptr || lParam == 0) return;
+  // The record lives on the hook's stack until this handler returns.
+  const auto* record = reinterpret_cast<const KbdLlHookStruct*>(lParam);
+  ++hookCounts_.keyCapture;
+  DebugLogF("main window: key capture %s scan %u%s (the key-assignment panel is not built yet)",
+            wParam == kWmKeyDown || wParam == kWmSysKeyDown ? "down" : "up", record->scanCode,
+            (record->flags & kLlkhfExtended) != 0 ? " extended" : "");
+}
+
+void CMainWnd::OnMacroRecorderEvent(HookMessage message, uintptr_t wParam, intptr_t /*lParam*/) {
+  CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr;
+  if (device == nullptr) return;
+  const ModelId model = device->GetModelId();
+  if (!IsKeyboardModel(model) && !IsMouseModel(model)) return;
+  ++hookCounts_.macroRecorder;
+  DebugLogF("main window: %s 0x%x for the macro recorder (not built yet)", HookMessageName(message),
+            static_cast<unsigned>(wParam));
+}
+
+void CMainWnd::OnGameMessage(uintptr_t variant, intptr_t effect) {
+  ++hookCounts_.gameMessages;
+  CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr;
+  if (device != nullptr && variant <= 2) {
+    device->CommandChannel().SetLightSynced(false);
+    // The lighting panel's selection follows the effect once that panel exists.
+    LightSettings settings = device->LightEngine().GetSettings();
+    if (variant == 0) {
+      // OldLedmode is byte 13: the high byte of the last two.
+      const uint8_t current = settings.mode;
+      const uint8_t remembered = (current == 0 || current > kHighestRememberedEffect) ? uint8_t{1} : current;
+      settings.extra16 = static_cast<uint16_t>((settings.extra16 & 0x00FFu) | (static_cast<unsigned>(remembered) << 8));
+    }
+    settings.mode = static_cast<uint8_t>(static_cast<uintptr_t>(effect) & 0xFFu);
+    CommitLightSettings(*device, settings);
+  }
+  SetTimer(kTimerGameLight, options_.gameLightHoldMs);
+}
+
+void CMainWnd::RestoreGameLighting() {
+  CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr;
+  if (device == nullptr) return;
+  ++hookCounts_.gameRestores;
+  device->CommandChannel().SetLightSynced(false);
+  LightSettings settings = device->LightEngine().GetSettings();
+  // The lighting panel's selection follows as well once that panel exists.
+  settings.mode = static_cast<uint8_t>(settings.extra16 >> 8);
+  CommitLightSettings(*device, settings);
+}
+
+void CMainWnd::CommitLightSettings(CVantiroUSBDevice& device, const LightSettings& settings) {
+  const LightSettings::Words words = settings.ToWords();
+  device.SetLightSettings(words.word0, words.word1, words.word2, words.half3);
+  device.SaveProfile();
+  device.ApplyProfile();
+  device.WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+}
+
+void CMainWnd::ReadScreenSize() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    screenWidth_ = screen->geometry().width();
+    screenHeight_ = screen->geometry().height();
+  }
+}
+
+// --------------------------------------------------------------- start-up report and signals
+
+void CMainWnd::showEvent(QShowEvent* event) {
+  WindowImplBase::showEvent(event);
+  if (firstShowReported_) return;
+  firstShowReported_ = true;
+  const long long elapsed = MillisecondsSinceProcessStart();
+  DebugLogF("main window: first shown %lld ms after the start", elapsed);
+  const char* report = std::getenv("RIRIR_STARTUP_REPORT");
+  if (report != nullptr && std::strcmp(report, "1") == 0) {
+    std::fprintf(stderr, "startup: first window after %lld ms\n", elapsed);
+    std::fflush(stderr);
+  }
+}
+
+void CMainWnd::WatchTerminationSignals() {
+  if (g_signalPipe[0] >= 0) return;  // one window of the process watches
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_signalPipe[0] = g_signalPipe[1] = -1;
+    DebugLog("main window: no pipe for termination signals");
+    return;
+  }
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    char buffer[16];
+    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    DebugLog("main window: termination signal, exiting");
+    if (!exiting_) Exit();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
 }
 
 ScanPassResult CMainWnd::ScanOnce() {
@@ -399,6 +593,9 @@ void CMainWnd::OnDeviceListRefresh() { UpdateNoDeviceLink(); }
 
 void CMainWnd::OnCurrentDeviceChanged(int index, int modelCode, int variant) {
   DebugLogF("main window: current device %d (model %d, variant %d)", index, modelCode, variant);
+  // A key capture does not follow the selection to another device (a macro
+  // recording stops here too once the recorder exists).
+  OnKeyHookSwitch(0);
 }
 
 // --------------------------------------------------------------- messages
@@ -438,6 +635,10 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
     return 1;
   }
   if (!systemAwake_) {
+    handled = true;
+    return 0;
+  }
+  if (OnHookOrGameMessage(msg, wParam, lParam)) {
     handled = true;
     return 0;
   }
@@ -505,7 +706,7 @@ void CMainWnd::OnTimer(uint32_t id) {
       break;
     case kTimerGameLight:
       KillTimer(id);
-      NotYetBuilt("game lighting");
+      RestoreGameLighting();
       break;
     default:
       break;

@@ -12,6 +12,9 @@
 
 #include "device/device_manager.h"
 #include "device/discovery_scanner.h"
+#include "device/light_engine.h"
+#include "platform/qt/hook_messages.h"
+#include "platform/qt/input_hook.h"
 #include "ui/language_manager.h"
 #include "ui/tray_icon.h"
 #include "ui/window.h"
@@ -19,6 +22,7 @@
 namespace ririr {
 
 class CFontTable;
+class CVantiroUSBDevice;
 class CPowerEvents;
 class CSettingsStore;
 
@@ -44,6 +48,11 @@ inline constexpr uint32_t kTimerDisplayScale = 1011;  // 100 ms after "windowini
 inline constexpr uint32_t kTimerTrayMenu = 1032;      // 10 ms after a right click on the tray icon
 inline constexpr uint32_t kTimerProfileSwitch = 1055; // 400 ms after a profile choice
 inline constexpr uint32_t kTimerGameLight = 1066;     // 5000 ms after a game message
+inline constexpr uint32_t kGameLightHoldMs = 5000;
+
+// A game message's effect is remembered as 1 when the current one is 0 or
+// above this.
+inline constexpr uint8_t kHighestRememberedEffect = 20;
 
 // The bound within which each worker thread must stop at shutdown.
 inline constexpr int kThreadStopBoundMs = 1000;
@@ -57,6 +66,21 @@ struct MainWindowOptions {
   bool startScan = true;
   // The program's font table, rebuilt on a language change (may be null).
   CFontTable* fonts = nullptr;
+  // How long a game message's lighting stays before the remembered effect
+  // returns (tests shorten it).
+  uint32_t gameLightHoldMs = kGameLightHoldMs;
+  // SIGTERM and SIGINT end the program as the tray menu's "exit" does (the
+  // program sets it; tests leave it off).
+  bool exitOnTerminationSignal = false;
+};
+
+// What became of the hook and game messages so far (the parts that receive
+// them count here as well as logging).
+struct HookDispatchCounts {
+  int keyCapture = 0;     // single keys handed to the key capture
+  int macroRecorder = 0;  // keyboard and mouse events handed to the macro recorder
+  int gameMessages = 0;   // game messages handled
+  int gameRestores = 0;   // remembered effects re-applied by timer 1066
 };
 
 class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
@@ -99,6 +123,13 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void ApplyDisplayScale();
   bool IsSystemAwake() const { return systemAwake_; }
 
+  // --- global input hook and game messages
+  CDeviceHook& DeviceHook() { return hook_; }
+  const HookDispatchCounts& HookCounts() const { return hookCounts_; }
+  // The screen size handed to the devices with their settings.
+  int ScreenWidth() const { return screenWidth_; }
+  int ScreenHeight() const { return screenHeight_; }
+
   // One scan pass on this thread (when the scan thread is not running).
   ScanPassResult ScanOnce();
 
@@ -117,6 +148,7 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   intptr_t HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& handled) override;
   // The window manager's close button hides the window to the tray.
   bool OnCloseRequest() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void OnWindowInit();
@@ -129,6 +161,20 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void OnMenuCommand(uintptr_t wParam);
   void OnTimer(uint32_t id);
   void OnKeyHookSwitch(uintptr_t install);
+  // Hook and game messages; false when msg is none of them.
+  bool OnHookOrGameMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  // The selected device's key-assignment panel takes the key.
+  void OnKeyCaptureEvent(uintptr_t wParam, intptr_t lParam);
+  // The selected device's macro recorder takes the event (one entry point
+  // per message).
+  void OnMacroRecorderEvent(HookMessage message, uintptr_t wParam, intptr_t lParam);
+  void OnGameMessage(uintptr_t variant, intptr_t effect);
+  void RestoreGameLighting();
+  // Hands the light settings to the device, saves and applies its profile
+  // and sends the settings.
+  void CommitLightSettings(CVantiroUSBDevice& device, const LightSettings& settings);
+  void ReadScreenSize();
+  void WatchTerminationSignals();
   void AnswerWorkTool();
   void Exit();
   void CloseSubWindows();
@@ -144,6 +190,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   std::unique_ptr<CDiscoveryScanner> scanner_;
   std::unique_ptr<CWindowDiscoverySink> sink_;
   std::unique_ptr<CPowerEvents> power_;
+  // Removes any hook when the window goes.
+  CDeviceHook hook_;
+  HookDispatchCounts hookCounts_;
 
   uint32_t wakeUpMessage_ = 0;
   uint32_t updaterStatusMessage_ = 0;
@@ -162,6 +211,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   bool shutDown_ = false;
   bool exiting_ = false;
   int uiDpi_ = 96;
+  int screenWidth_ = 0;
+  int screenHeight_ = 0;
+  bool firstShowReported_ = false;
 };
 
 }  // namespace ririr

@@ -1,0 +1,286 @@
+// The main window's side of the global input hook: the hook switch, the hook
+// messages and the game-event lighting with its restore timer, on the
+// offscreen platform with emulated products.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_entry.h"
+#include "app/main_window.h"
+#include "device/usb_device.h"
+#include "platform/hid_backend_select.h"
+#include "platform/qt/hook_messages.h"
+#include "platform/qt/input_hook.h"
+#include "platform/qt/power_events.h"
+#include "platform/qt/window_messages.h"
+#include "ui/resource_manager.h"
+
+namespace ririr {
+namespace {
+
+std::string SourceData() { return std::string(RIRIR_FIXTURES_DIR) + "/../../data/"; }
+
+// Records what CDeviceHook asks of the platform.
+class RecordingBackend : public IInputHookBackend {
+ public:
+  bool InstallKeyboardHook(HookMode mode, const MessageTargetHandle& /*target*/) override {
+    calls.push_back("keyboard+" + std::to_string(static_cast<uint32_t>(mode)));
+    keyboard = true;
+    return true;
+  }
+  int RemoveKeyboardHook() override {
+    calls.push_back("keyboard-");
+    keyboard = false;
+    return 1;
+  }
+  int InstallMouseHook(const MessageTargetHandle& /*target*/, uint32_t mode) override {
+    calls.push_back("mouse+" + std::to_string(mode));
+    return 1;
+  }
+  int UnInstallMouseHook(const MessageTargetHandle& /*target*/) override {
+    calls.push_back("mouse-");
+    return 1;
+  }
+
+  std::vector<std::string> calls;
+  bool keyboard = false;
+};
+
+constexpr uint32_t kHoldMs = 300;  // the shortened game-light period
+
+class HookDispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    CResourceManager::Instance().SetSkinFolder(SourceData() + "skin/");
+    RegisterApplicationControls();
+    RegisterApplicationMessages();
+    std::string error;
+    ASSERT_TRUE(InstallHidBackend("mouse,keyboard", &error)) << error;
+    options_.settingsFile = folder_.filePath("settings.json").toStdString();
+    options_.languageConfig = SourceData() + "DefaultData/Language.config";
+    options_.startScan = false;
+    options_.gameLightHoldMs = kHoldMs;
+    previous_ = SetInputHookBackend(&backend_);
+  }
+
+  void TearDown() override {
+    window_.reset();
+    SetInputHookBackend(previous_);
+  }
+
+  // The window with the emulated products found and one of them selected.
+  CVantiroUSBDevice* OpenWithDevice() {
+    window_ = std::make_unique<CMainWnd>(options_);
+    EXPECT_TRUE(window_->Create(nullptr, kAppName, QSize(800, 572)));
+    window_->FlushWindowInit();
+    window_->ScanOnce();
+    QApplication::processEvents();
+    return window_->Devices()->CurrentDevice();
+  }
+
+  intptr_t Send(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    return SendMessage(window_->GetHandle(), msg, wParam, lParam).value;
+  }
+
+  void Game(HookMessage message, uintptr_t wParam, intptr_t lParam) {
+    Send(HookMessageId(message), wParam, lParam);
+  }
+
+  // Sets the device's current effect and remembered effect.
+  static void SetEffects(CVantiroUSBDevice& device, uint8_t current, uint8_t remembered) {
+    LightSettings settings = device.LightEngine().GetSettings();
+    settings.mode = current;
+    settings.extra16 = static_cast<uint16_t>((settings.extra16 & 0xFFu) | (static_cast<unsigned>(remembered) << 8));
+    device.LightEngine().SetSettings(settings);
+  }
+  static uint8_t Current(CVantiroUSBDevice& device) { return device.LightEngine().GetSettings().mode; }
+  static uint8_t Remembered(CVantiroUSBDevice& device) {
+    return static_cast<uint8_t>(device.LightEngine().GetSettings().extra16 >> 8);
+  }
+
+  // Runs the event loop until the restore timer has fired or `limitMs` passed.
+  void WaitForRestore(int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    const int before = window_->HookCounts().gameRestores;
+    while (window_->HookCounts().gameRestores == before && clock.elapsed() < limitMs) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+  }
+
+  // Runs the event loop for `ms` milliseconds.
+  static void Run(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  QTemporaryDir folder_;
+  MainWindowOptions options_;
+  RecordingBackend backend_;
+  IInputHookBackend* previous_ = nullptr;
+  std::unique_ptr<CMainWnd> window_;
+};
+
+TEST_F(HookDispatchTest, KeyHookSwitchInstallsForSingleKeysAndRemoves) {
+  OpenWithDevice();
+  backend_.calls.clear();
+  Send(kWmKeyHookSwitch, 1, 0);
+  EXPECT_EQ(backend_.calls, (std::vector<std::string>{"keyboard+1", "mouse+1"}));
+  EXPECT_TRUE(CDeviceHook::State().keyboardHookInstalled);
+  EXPECT_EQ(CDeviceHook::State().mode, HookMode::kSingleKey);
+  backend_.calls.clear();
+  Send(kWmKeyHookSwitch, 2, 0);  // neither install nor remove
+  EXPECT_TRUE(backend_.calls.empty());
+  Send(kWmKeyHookSwitch, 0, 0);
+  EXPECT_EQ(backend_.calls, (std::vector<std::string>{"keyboard-", "mouse-"}));
+  EXPECT_FALSE(CDeviceHook::State().keyboardHookInstalled);
+}
+
+TEST_F(HookDispatchTest, TheWindowRemovesItsHookWhenItGoes) {
+  OpenWithDevice();
+  Send(kWmKeyHookSwitch, 1, 0);
+  ASSERT_TRUE(backend_.keyboard);
+  window_.reset();
+  EXPECT_FALSE(backend_.keyboard);
+  EXPECT_FALSE(CDeviceHook::State().keyboardHookInstalled);
+}
+
+TEST_F(HookDispatchTest, HookMessagesReachKeyCaptureAndMacroRecorder) {
+  ASSERT_NE(OpenWithDevice(), nullptr);
+  KbdLlHookStruct key;
+  key.vkCode = 0x41;
+  key.scanCode = 0x1E;
+  Send(HookMessageId(HookMessage::kKeySingleKey), kWmKeyDown, reinterpret_cast<intptr_t>(&key));
+  EXPECT_EQ(window_->HookCounts().keyCapture, 1);
+  Send(HookMessageId(HookMessage::kKeyHitKey), kWmKeyDown, reinterpret_cast<intptr_t>(&key));
+  EXPECT_EQ(window_->HookCounts().keyCapture, 1);
+  EXPECT_EQ(window_->HookCounts().macroRecorder, 0);
+  MouseHookStructEx button;
+  for (HookMessage message : {HookMessage::kKeyKbMacro, HookMessage::kKeyKbMacroPrevious,
+                              HookMessage::kKeyKbMacroLater, HookMessage::kKeyKbMacroSingle}) {
+    Send(HookMessageId(message), kWmKeyUp, reinterpret_cast<intptr_t>(&key));
+  }
+  for (HookMessage message : {HookMessage::kKeyMsMacro, HookMessage::kKeyMsMacroPrevious,
+                              HookMessage::kKeyMsMacroLater, HookMessage::kKeyMsMacroSingle}) {
+    Send(HookMessageId(message), kWmLButtonDown, reinterpret_cast<intptr_t>(&button));
+  }
+  EXPECT_EQ(window_->HookCounts().macroRecorder, 8);
+  // Messages without a handler change nothing.
+  Send(HookMessageId(HookMessage::kMouMsMacro), kWmLButtonDown, reinterpret_cast<intptr_t>(&button));
+  EXPECT_EQ(window_->HookCounts().macroRecorder, 8);
+}
+
+TEST_F(HookDispatchTest, GameEffectStaysUntilTheHoldAfterTheLastMessage) {
+  CVantiroUSBDevice* device = OpenWithDevice();
+  ASSERT_NE(device, nullptr);
+  SetEffects(*device, 3, 0);
+  device->CommandChannel().SetLightSynced(true);
+  Game(HookMessage::kGameStart, 0, 0x0107);  // the low byte is the effect
+  EXPECT_FALSE(device->CommandChannel().LightSynced());
+  EXPECT_EQ(Current(*device), 7);
+  EXPECT_EQ(Remembered(*device), 3);
+  EXPECT_TRUE(window_->HasTimer(kTimerGameLight));
+  // Three messages, each well inside the hold of the one before.
+  QElapsedTimer sinceLast;
+  uint8_t shown = 7;
+  for (HookMessage message : {HookMessage::kGameKill, HookMessage::kGameDeath}) {
+    Run(kHoldMs / 2);
+    EXPECT_EQ(Current(*device), shown);
+    ++shown;
+    Game(message, 1, shown);
+    sinceLast.start();
+    EXPECT_EQ(Current(*device), shown);
+  }
+  EXPECT_EQ(Remembered(*device), 3);
+  Run(kHoldMs / 2);
+  EXPECT_EQ(Current(*device), 9);  // one hold has passed since the first, not since the last
+  EXPECT_EQ(window_->HookCounts().gameRestores, 0);
+  WaitForRestore(static_cast<int>(kHoldMs) * 4);
+  EXPECT_GE(sinceLast.elapsed(), static_cast<qint64>(kHoldMs) - 5);
+  EXPECT_EQ(window_->HookCounts().gameRestores, 1);
+  EXPECT_EQ(Current(*device), 3);
+  EXPECT_FALSE(device->CommandChannel().LightSynced());
+  EXPECT_FALSE(window_->HasTimer(kTimerGameLight));  // it stops itself
+}
+
+TEST_F(HookDispatchTest, VariantThreeOnlyRestartsTheTimer) {
+  CVantiroUSBDevice* device = OpenWithDevice();
+  ASSERT_NE(device, nullptr);
+  SetEffects(*device, 5, 2);
+  device->CommandChannel().SetLightSynced(true);
+  Game(HookMessage::kGameEnd, 3, 11);
+  EXPECT_EQ(Current(*device), 5);
+  EXPECT_EQ(Remembered(*device), 2);
+  EXPECT_TRUE(device->CommandChannel().LightSynced());
+  EXPECT_TRUE(window_->HasTimer(kTimerGameLight));
+  // The timer message itself re-applies the remembered effect.
+  Send(kWmTimer, kTimerGameLight, 0);
+  EXPECT_EQ(Current(*device), 2);
+  EXPECT_FALSE(device->CommandChannel().LightSynced());
+  EXPECT_FALSE(window_->HasTimer(kTimerGameLight));
+}
+
+TEST_F(HookDispatchTest, VariantZeroRemembersOneForEffectsZeroAndAboveTwenty) {
+  CVantiroUSBDevice* device = OpenWithDevice();
+  ASSERT_NE(device, nullptr);
+  for (uint8_t current : {uint8_t{0}, uint8_t{21}, uint8_t{200}}) {
+    SetEffects(*device, current, 9);
+    Game(HookMessage::kGameStart, 0, 4);
+    EXPECT_EQ(Remembered(*device), 1) << int{current};
+    EXPECT_EQ(Current(*device), 4);
+  }
+  SetEffects(*device, 20, 9);
+  Game(HookMessage::kGameStart, 0, 4);
+  EXPECT_EQ(Remembered(*device), 20);
+}
+
+TEST_F(HookDispatchTest, VariantsOneAndTwoNeverChangeTheRememberedEffect) {
+  CVantiroUSBDevice* device = OpenWithDevice();
+  ASSERT_NE(device, nullptr);
+  SetEffects(*device, 6, 8);
+  Game(HookMessage::kGameKill, 1, 12);
+  EXPECT_EQ(Current(*device), 12);
+  EXPECT_EQ(Remembered(*device), 8);
+  Game(HookMessage::kGameDeath, 2, 0);
+  EXPECT_EQ(Current(*device), 0);
+  EXPECT_EQ(Remembered(*device), 8);
+  Send(kWmTimer, kTimerGameLight, 0);
+  EXPECT_EQ(Current(*device), 8);
+}
+
+TEST_F(HookDispatchTest, NothingHappensWhileTheSystemSleeps) {
+  CVantiroUSBDevice* device = OpenWithDevice();
+  ASSERT_NE(device, nullptr);
+  SetEffects(*device, 5, 2);
+  device->CommandChannel().SetLightSynced(true);
+  Send(kWmPowerBroadcast, kPbtApmSuspend, 0);
+  ASSERT_FALSE(window_->IsSystemAwake());
+  Game(HookMessage::kGameStart, 0, 7);
+  EXPECT_EQ(Current(*device), 5);
+  EXPECT_EQ(Remembered(*device), 2);
+  EXPECT_TRUE(device->CommandChannel().LightSynced());
+  EXPECT_FALSE(window_->HasTimer(kTimerGameLight));
+  KbdLlHookStruct key;
+  Send(HookMessageId(HookMessage::kKeySingleKey), kWmKeyDown, reinterpret_cast<intptr_t>(&key));
+  Send(HookMessageId(HookMessage::kKeyKbMacro), kWmKeyDown, reinterpret_cast<intptr_t>(&key));
+  Send(kWmKeyHookSwitch, 1, 0);
+  EXPECT_EQ(window_->HookCounts().keyCapture, 0);
+  EXPECT_EQ(window_->HookCounts().macroRecorder, 0);
+  EXPECT_EQ(window_->HookCounts().gameMessages, 0);
+  EXPECT_FALSE(backend_.keyboard);
+  // Awake again, the same message takes effect.
+  Send(kWmPowerBroadcast, kPbtApmResumeAutomatic, 0);
+  Game(HookMessage::kGameStart, 0, 7);
+  EXPECT_EQ(Current(*device), 7);
+  EXPECT_EQ(Remembered(*device), 5);
+}
+
+}  // namespace
+}  // namespace ririr

@@ -1,0 +1,726 @@
+#include "runner.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPixmap>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <sstream>
+#include <utility>
+
+#include "app/app_entry.h"
+#include "app/main_window.h"
+#include "device/hid_backend.h"
+#include "emulator/emulator.h"
+#include "platform/folders.h"
+#include "platform/hid_backend_select.h"
+#include "platform/qt/named_messages.h"
+#include "ui/control.h"
+#include "ui/dialog_builder.h"
+#include "ui/font_table.h"
+#include "ui/resource_manager.h"
+#include "ui/std_controls.h"
+
+namespace ririr::scenario {
+namespace {
+
+std::string Joined(const std::vector<Word>& words, size_t first = 0) {
+  std::string text;
+  for (size_t i = first; i < words.size(); ++i) {
+    if (!text.empty()) text.push_back(' ');
+    text += words[i].quoted ? Quote(words[i].text) : words[i].text;
+  }
+  return text;
+}
+
+Outcome Usage(const std::string& usage, const std::vector<Word>& words) {
+  return Outcome::Fail("\"" + usage + "\"", "\"" + Joined(words) + "\"");
+}
+
+std::optional<bool> ParseBool(const std::string& word) {
+  if (word == "true" || word == "on" || word == "yes") return true;
+  if (word == "false" || word == "off" || word == "no") return false;
+  return std::nullopt;
+}
+
+const char* BoolText(bool value) { return value ? "true" : "false"; }
+
+std::optional<emu::MemoryRegion> ParseRegion(const std::string& word) {
+  static const std::pair<const char*, emu::MemoryRegion> kRegions[] = {
+      {"info", emu::MemoryRegion::Info},       {"settings", emu::MemoryRegion::Settings},
+      {"keys", emu::MemoryRegion::KeyTable},   {"light", emu::MemoryRegion::LightTable},
+      {"live", emu::MemoryRegion::LiveFrame},  {"macros", emu::MemoryRegion::Macros},
+      {"shoot", emu::MemoryRegion::Shoot},     {"status", emu::MemoryRegion::Status},
+      {"ledmap", emu::MemoryRegion::LedMap},
+  };
+  for (const auto& [name, region] : kRegions) {
+    if (word == name) return region;
+  }
+  return std::nullopt;
+}
+
+std::optional<emu::FaultKind> ParseFaultKind(const std::string& word) {
+  static const std::pair<const char*, emu::FaultKind> kKinds[] = {
+      {"silence", emu::FaultKind::Silence},
+      {"status-ff", emu::FaultKind::StatusFF},
+      {"status-fe", emu::FaultKind::StatusFE},
+      {"wrong-echo", emu::FaultKind::WrongEcho},
+      {"stale-reply", emu::FaultKind::StaleReply},
+      {"write-failure", emu::FaultKind::WriteFailure},
+      {"unplug", emu::FaultKind::Unplug},
+      {"latency", emu::FaultKind::Latency},
+      {"corrupt-checksum", emu::FaultKind::CorruptChecksum},
+  };
+  for (const auto& [name, kind] : kKinds) {
+    if (word == name) return kind;
+  }
+  return std::nullopt;
+}
+
+// Whether `needle` occurs in `haystack` as a contiguous run.
+bool ContainsRun(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
+  if (needle.empty()) return true;
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(Script script) : script_(std::move(script)) {}
+
+ScenarioRunner::~ScenarioRunner() { Stop(); }
+
+int ScenarioRunner::Run() {
+  std::string error;
+  if (!Start(error)) {
+    std::fprintf(stderr, "%s: cannot start: %s\n", script_.path.c_str(), error.c_str());
+    return 1;
+  }
+  size_t index = 0;
+  for (const ScriptLine& line : script_.lines) {
+    // The product list was taken when the back end was installed.
+    if (index++ == 0 && line.words[0].text == "emulate") continue;
+    const Outcome outcome = Execute(line);
+    if (!outcome.ok) {
+      std::printf("%s:%d: expected %s, found %s\n", script_.path.c_str(), line.number, outcome.expected.c_str(),
+                  outcome.found.c_str());
+      std::fflush(stdout);
+      Stop();
+      return 1;
+    }
+  }
+  Stop();
+  return 0;
+}
+
+bool ScenarioRunner::Start(std::string& error) {
+  std::string spec;
+  if (!script_.lines.empty() && script_.lines.front().words[0].text == "emulate") {
+    const ScriptLine& first = script_.lines.front();
+    if (first.words.size() != 2) {
+      error = "line " + std::to_string(first.number) + ": \"emulate PRODUCT[@LINK],...\"";
+      return false;
+    }
+    spec = first.words[1].text;
+  }
+
+  // The program's start-up steps: fonts, skin and style sheet, control
+  // classes, named messages.
+  fonts_ = std::make_unique<CFontTable>();
+  const std::string fontFolder = ProgramFolder() + "Font/";
+  if (QDir(QString::fromStdString(fontFolder)).exists()) {
+    fonts_->LoadPrivateFonts(fontFolder);
+    fonts_->Rebuild();
+  }
+  fonts_->Install();
+  RegisterNamedMessage(kAppName);
+  const std::string skin = ProgramFolder() + "skin/";
+  CResourceManager::Instance().SetSkinFolder(skin);
+  QFile sheet(QString::fromStdString(skin + "style.qss"));
+  if (sheet.open(QIODevice::ReadOnly)) qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  RegisterApplicationControls();
+  RegisterApplicationMessages();
+  bus_ = std::make_unique<CNamedMessageBus>();
+
+  // The emulator as the HID back end (without products when none are named).
+  if (spec.empty()) {
+    SetDefaultHidBackend(std::make_shared<emu::Emulator>());
+  } else if (!InstallHidBackend(spec.c_str(), &error)) {
+    return false;
+  }
+  emulator_ = InstalledEmulator();
+  if (!emulator_) {
+    error = "the emulator is not the HID back end";
+    return false;
+  }
+
+  // The main window; discovery passes come from the script ("scan").
+  MainWindowOptions options;
+  options.fonts = fonts_.get();
+  options.startScan = false;
+  window_ = std::make_unique<CMainWnd>(options);
+  if (!window_->Create(nullptr, kAppName, QSize(800, 572))) {
+    error = "the main window cannot be built: " + CDialogBuilder::LastError();
+    return false;
+  }
+  window_->CenterWindow();
+  window_->FlushWindowInit();
+  window_->PaintManager().SetNotifyObserver([this](const TNotifyUI& msg) {
+    if (msg.sType == "setfocus" || msg.sType == "killfocus") notes_.emplace_back(msg.pSender, msg.sType);
+  });
+  Settle();
+  return true;
+}
+
+void ScenarioRunner::Stop() {
+  if (window_) {
+    window_->PaintManager().SetNotifyObserver({});
+    window_->Shutdown();
+    window_.reset();
+  }
+  if (emulator_) {
+    emulator_.reset();
+    SetDefaultHidBackend(nullptr);
+  }
+  bus_.reset();
+}
+
+void ScenarioRunner::Settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+}
+
+void ScenarioRunner::RunLoopFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+CControlUI* ScenarioRunner::Find(const std::string& name, std::string* found) const {
+  std::string base = name;
+  size_t nth = 0;
+  if (!name.empty() && name.back() == ']') {
+    const size_t open = name.rfind('[');
+    if (open != std::string::npos) {
+      const std::optional<uint64_t> n = ParseUnsigned(std::string_view(name).substr(open + 1, name.size() - open - 2));
+      if (n) {
+        base = name.substr(0, open);
+        nth = static_cast<size_t>(*n);
+      }
+    }
+  }
+  const std::vector<CControlUI*> controls = window_->PaintManager().FindControls(base);
+  if (nth < controls.size()) return controls[nth];
+  if (found != nullptr) {
+    *found = controls.empty() ? "no control named " + base
+                              : std::to_string(controls.size()) + " control(s) named " + base;
+  }
+  return nullptr;
+}
+
+int ScenarioRunner::Product(const std::string& word) const {
+  const int count = emulator_->ProductCount();
+  if (const std::optional<uint64_t> n = ParseUnsigned(word)) {
+    return *n < static_cast<uint64_t>(count) ? static_cast<int>(*n) : -1;
+  }
+  std::optional<emu::ProductKind> kind;
+  if (word == "mouse") kind = emu::ProductKind::Mouse;
+  if (word == "keyboard") kind = emu::ProductKind::Keyboard;
+  if (word == "pad" || word == "mousepad") kind = emu::ProductKind::MousePad;
+  if (word == "headset") kind = emu::ProductKind::Headset;
+  if (!kind) return -1;
+  for (int i = 0; i < count; ++i) {
+    if (emulator_->KindOf(i) == *kind) return i;
+  }
+  return -1;
+}
+
+// ------------------------------------------------------------------ commands
+
+Outcome ScenarioRunner::Execute(const ScriptLine& line) {
+  const std::vector<Word>& w = line.words;
+  const std::string& command = w[0].text;
+  const size_t n = w.size();
+
+  if (command == "emulate") return Outcome::Fail("emulate as the first command", "it on line " + std::to_string(line.number));
+  if (command == "click") return n == 2 ? Click(w[1].text) : Usage("click NAME", w);
+  if (command == "select") return n == 2 ? SelectOption(w[1].text, true) : Usage("select NAME", w);
+  if (command == "unselect") return n == 2 ? SelectOption(w[1].text, false) : Usage("unselect NAME", w);
+  if (command == "set-value") return n == 3 ? SetSliderValue(w[1].text, w[2].text) : Usage("set-value NAME N", w);
+  if (command == "set-text") return n == 3 ? SetEditText(w[1].text, w[2].text) : Usage("set-text NAME \"text\"", w);
+  if (command == "select-item") return n == 3 ? SelectItem(w[1].text, w[2].text) : Usage("select-item NAME INDEX", w);
+  if (command == "focus") return n == 2 ? Focus(w[1].text, true) : Usage("focus NAME", w);
+  if (command == "blur") return n == 2 ? Focus(w[1].text, false) : Usage("blur NAME", w);
+
+  if (command == "wait") {
+    const std::optional<uint64_t> ms = n == 2 ? ParseUnsigned(w[1].text) : std::nullopt;
+    if (!ms) return Usage("wait MS", w);
+    RunLoopFor(static_cast<int>(*ms));
+    return Outcome::Pass();
+  }
+  if (command == "scan") {
+    if (n != 1) return Usage("scan", w);
+    window_->ScanOnce();
+    Settle();
+    return Outcome::Pass();
+  }
+  if (command == "wait-until") return WaitUntil(w);
+
+  if (command == "broadcast") return SendNamed(w, true);
+  if (command == "post") return SendNamed(w, false);
+  if (command == "copy") return CopyData(w);
+
+  if (command == "plug") return Plug(w, true);
+  if (command == "unplug") return Plug(w, false);
+  if (command == "link") return Link(w);
+  if (command == "fault") return Fault(w);
+  if (command == "clear-faults") {
+    if (n != 1) return Usage("clear-faults", w);
+    emulator_->ClearFaults();
+    return Outcome::Pass();
+  }
+  if (command == "notify") return Notify(w);
+
+  if (command == "mark") {
+    if (n != 1) return Usage("mark", w);
+    mark_ = emulator_->TrafficMark();
+    markSet_ = true;
+    return Outcome::Pass();
+  }
+  if (command == "expect") return Expect(w, 1);
+  if (command == "screenshot") return n == 2 ? Screenshot(w[1].text) : Usage("screenshot FILE", w);
+  if (command == "set-dpi") {
+    const std::optional<uint64_t> dpi = n == 2 ? ParseUnsigned(w[1].text) : std::nullopt;
+    if (!dpi) return Usage("set-dpi DPI", w);
+    if (!window_->SetDPI(static_cast<int>(*dpi))) {
+      return Outcome::Fail("a scale of 48, 72, 96, 120, 144, 168 or 192 dpi", w[1].text);
+    }
+    Settle();
+    return Outcome::Pass();
+  }
+  return Outcome::Fail("a command", "\"" + command + "\"");
+}
+
+// ------------------------------------------------------------------ controls
+
+Outcome ScenarioRunner::Click(const std::string& name) {
+  std::string found;
+  CControlUI* control = Find(name, &found);
+  if (control == nullptr) return Outcome::Fail("a control " + name, found);
+  if (!control->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
+  if (auto* button = qobject_cast<CButtonUI*>(control)) {
+    button->Activate();
+  } else {
+    control->SendNotify("click");
+  }
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::SelectOption(const std::string& name, bool select) {
+  std::string found;
+  CControlUI* control = Find(name, &found);
+  if (control == nullptr) return Outcome::Fail("an option " + name, found);
+  auto* option = qobject_cast<COptionUI*>(control);
+  if (option == nullptr) return Outcome::Fail(name + " to be an option or check box", "a " + control->GetClass());
+  if (!option->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
+  if (option->IsSelected() == select) return Outcome::Pass();
+  if (select || option->GetGroup().empty()) {
+    option->Activate();  // a user's click: "click", then "selectchanged"
+  } else {
+    option->Selected(false, true);
+  }
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::SetSliderValue(const std::string& name, const std::string& value) {
+  const std::optional<int64_t> n = ParseInteger(value);
+  if (!n) return Outcome::Fail("a number", "\"" + value + "\"");
+  std::string found;
+  CControlUI* control = Find(name, &found);
+  if (control == nullptr) return Outcome::Fail("a slider " + name, found);
+  auto* slider = qobject_cast<CSliderUI*>(control);
+  if (slider == nullptr) return Outcome::Fail(name + " to be a slider", "a " + control->GetClass());
+  if (!slider->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
+  const int before = slider->GetValue();
+  const int kept = slider->SetValue(static_cast<int>(*n));
+  if (kept != before) {
+    // As the user's drag ends: one "movevaluechanged", then "valuechanged".
+    slider->SendNotify("movevaluechanged");
+    slider->SendNotify("valuechanged");
+  }
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::SetEditText(const std::string& name, const std::string& text) {
+  std::string found;
+  CControlUI* control = Find(name, &found);
+  if (control == nullptr) return Outcome::Fail("an edit " + name, found);
+  auto* edit = qobject_cast<CEditUI*>(control);
+  if (edit == nullptr) return Outcome::Fail(name + " to be an edit", "a " + control->GetClass());
+  if (!edit->IsEnabled() || edit->IsReadOnly()) return Outcome::Fail(name + " editable", "it disabled or read-only");
+  Outcome focus = Focus(name, true);
+  if (!focus.ok) return focus;
+  if (edit->GetText() != text) {
+    edit->SetText(text);
+    edit->SendNotify("textchanged");
+  }
+  return Focus(name, false);
+}
+
+Outcome ScenarioRunner::SelectItem(const std::string& name, const std::string& index) {
+  const std::optional<int64_t> n = ParseInteger(index);
+  if (!n) return Outcome::Fail("an item index", "\"" + index + "\"");
+  std::string found;
+  CControlUI* control = Find(name, &found);
+  if (control == nullptr) return Outcome::Fail("a combo or list " + name, found);
+  if (!control->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
+  bool selected = false;
+  if (auto* combo = qobject_cast<CComboUI*>(control)) {
+    selected = combo->SelectItem(static_cast<int>(*n), false, true);
+  } else if (auto* list = qobject_cast<CListUI*>(control)) {
+    selected = list->SelectItem(static_cast<int>(*n), true, true);
+  } else {
+    return Outcome::Fail(name + " to be a combo or list", "a " + control->GetClass());
+  }
+  if (!selected) return Outcome::Fail("an item " + index + " in " + name, "no such item");
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::Focus(const std::string& name, bool focus) {
+  std::string found;
+  CControlUI* control = Find(name, &found);
+  if (control == nullptr) return Outcome::Fail("a control " + name, found);
+  const size_t before = notes_.size();
+  if (focus) {
+    control->SetFocus();
+  } else if (QWidget* focused = QApplication::focusWidget();
+             focused != nullptr && (focused == control || control->isAncestorOf(focused))) {
+    focused->clearFocus();
+  }
+  Settle();
+  // Off screen the window may not be active, and Qt then delivers no focus
+  // events: the notification a user's focus change brings is sent here.
+  const char* type = focus ? "setfocus" : "killfocus";
+  const bool delivered = std::any_of(notes_.begin() + static_cast<std::ptrdiff_t>(std::min(before, notes_.size())),
+                                     notes_.end(), [&](const auto& note) {
+                                       return note.first == control && note.second == type;
+                                     });
+  if (!delivered) {
+    control->SendNotify(type);
+    Settle();
+  }
+  return Outcome::Pass();
+}
+
+// ------------------------------------------------------------------ devices and messages
+
+Outcome ScenarioRunner::Plug(const std::vector<Word>& w, bool plugged) {
+  const char* usage = plugged ? "plug PRODUCT cable|receiver" : "unplug PRODUCT cable|receiver";
+  if (w.size() != 3) return Usage(usage, w);
+  const int product = Product(w[1].text);
+  if (product < 0) return Outcome::Fail("an emulated product", "\"" + w[1].text + "\"");
+  if (w[2].text == "cable") {
+    emulator_->PlugCable(product, plugged);
+  } else if (w[2].text == "receiver") {
+    emulator_->PlugReceiver(product, plugged);
+  } else {
+    return Usage(usage, w);
+  }
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::Link(const std::vector<Word>& w) {
+  if (w.size() != 3) return Usage("link PRODUCT on|off", w);
+  const int product = Product(w[1].text);
+  if (product < 0) return Outcome::Fail("an emulated product", "\"" + w[1].text + "\"");
+  const std::optional<bool> on = ParseBool(w[2].text);
+  if (!on) return Usage("link PRODUCT on|off", w);
+  emulator_->LinkReceiver(product, *on);
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::Fault(const std::vector<Word>& w) {
+  static const char* kUsage =
+      "fault KIND PRODUCT|any [command=0x..] [skip=N] [count=N] [link=cable|receiver] [latency=MS]";
+  if (w.size() < 3) return Usage(kUsage, w);
+  emu::FaultSpec fault;
+  const std::optional<emu::FaultKind> kind = ParseFaultKind(w[1].text);
+  if (!kind) return Outcome::Fail("a fault kind", "\"" + w[1].text + "\"");
+  fault.kind = *kind;
+  if (w[2].text != "any") {
+    fault.product = Product(w[2].text);
+    if (fault.product < 0) return Outcome::Fail("an emulated product", "\"" + w[2].text + "\"");
+  }
+  for (size_t i = 3; i < w.size(); ++i) {
+    const std::string& option = w[i].text;
+    const size_t eq = option.find('=');
+    if (eq == std::string::npos) return Usage(kUsage, w);
+    const std::string key = option.substr(0, eq);
+    const std::string value = option.substr(eq + 1);
+    if (key == "link") {
+      if (value == "cable") {
+        fault.link = emu::Link::Cable;
+      } else if (value == "receiver") {
+        fault.link = emu::Link::Receiver;
+      } else {
+        return Usage(kUsage, w);
+      }
+      continue;
+    }
+    const std::optional<int64_t> number = ParseInteger(value);
+    if (!number) return Usage(kUsage, w);
+    if (key == "command" && *number >= 0 && *number <= 0xFF) {
+      fault.command = static_cast<uint8_t>(*number);
+    } else if (key == "skip" && *number >= 0) {
+      fault.skip = static_cast<int>(*number);
+    } else if (key == "count" && *number >= -1) {
+      fault.count = static_cast<int>(*number);
+    } else if (key == "latency" && *number >= 0) {
+      fault.latency = std::chrono::milliseconds(*number);
+    } else {
+      return Usage(kUsage, w);
+    }
+  }
+  emulator_->InjectFault(fault);
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::Notify(const std::vector<Word>& w) {
+  static const char* kUsage = "notify PRODUCT CODE [cable|receiver]";
+  if (w.size() != 3 && w.size() != 4) return Usage(kUsage, w);
+  const int product = Product(w[1].text);
+  if (product < 0) return Outcome::Fail("an emulated product", "\"" + w[1].text + "\"");
+  const std::optional<uint64_t> code = ParseUnsigned(w[2].text);
+  if (!code || *code > 0xFFFF) return Usage(kUsage, w);
+  emu::Link link = emu::Link::Any;
+  if (w.size() == 4) {
+    if (w[3].text == "cable") {
+      link = emu::Link::Cable;
+    } else if (w[3].text == "receiver") {
+      link = emu::Link::Receiver;
+    } else {
+      return Usage(kUsage, w);
+    }
+  }
+  emulator_->SendNotification(product, static_cast<uint16_t>(*code), link);
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::SendNamed(const std::vector<Word>& w, bool broadcast) {
+  const char* usage = broadcast ? "broadcast NAME W L" : "post NAME W L";
+  if (w.size() != 4) return Usage(usage, w);
+  const std::optional<uint64_t> wParam = ParseUnsigned(w[2].text);
+  const std::optional<int64_t> lParam = ParseInteger(w[3].text);
+  if (!wParam || !lParam) return Usage(usage, w);
+  const auto wp = static_cast<uintptr_t>(*wParam);
+  const auto lp = static_cast<intptr_t>(*lParam);
+  if (broadcast) {
+    bus_->Broadcast(w[1].text, wp, lp, true);
+  } else if (!bus_->PostToWindow(window_->GetWindowText(), w[1].text, wp, lp)) {
+    return Outcome::Fail("a window titled " + Quote(window_->GetWindowText()), "none");
+  }
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::CopyData(const std::vector<Word>& w) {
+  static const char* kUsage = "copy TITLE KIND \"text\"";
+  if (w.size() != 4) return Usage(kUsage, w);
+  const std::optional<uint64_t> kind = ParseUnsigned(w[2].text);
+  if (!kind) return Usage(kUsage, w);
+  const std::string& text = w[3].text;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const MessageResult result = bus_->CopyDataToWindow(w[1].text, static_cast<uintptr_t>(*kind), bytes);
+  Settle();
+  if (!result.Handled()) return Outcome::Fail("the copy handled", MessageStatusName(result.status));
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::Screenshot(const std::string& file) {
+  Settle();
+  const QPixmap picture = window_->grab();
+  if (!picture.save(QString::fromStdString(file), "PNG")) return Outcome::Fail("a PNG written to " + file, "an error");
+  return Outcome::Pass();
+}
+
+// ------------------------------------------------------------------ expectations
+
+Outcome ScenarioRunner::WaitUntil(const std::vector<Word>& w) {
+  static const char* kUsage = "wait-until EXPECTATION TIMEOUT_MS";
+  if (w.size() < 3) return Usage(kUsage, w);
+  const std::optional<uint64_t> timeout = ParseUnsigned(w.back().text);
+  if (!timeout) return Usage(kUsage, w);
+  std::vector<Word> expectation(w.begin(), w.end() - 1);
+  const size_t first = expectation.size() > 1 && expectation[1].text == "expect" ? 2 : 1;
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    Settle();
+    Outcome outcome = Expect(expectation, first);
+    if (outcome.ok) return outcome;
+    // Syntax errors do not get better with time.
+    if (outcome.expected.starts_with("\"")) return outcome;
+    if (static_cast<uint64_t>(clock.elapsed()) >= *timeout) {
+      outcome.expected += " within " + std::to_string(*timeout) + " ms";
+      return outcome;
+    }
+    RunLoopFor(10);
+  }
+}
+
+Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
+  static const char* kUsage = "expect WHAT ...";
+  if (w.size() <= first) return Usage(kUsage, w);
+  const std::string& what = w[first].text;
+  const size_t n = w.size() - first;  // words from WHAT on
+
+  if (what == "window-visible") {
+    const std::optional<bool> want = n == 2 ? ParseBool(w[first + 1].text) : std::nullopt;
+    if (!want) return Usage("expect window-visible true|false", w);
+    const bool visible = window_->isVisible();
+    if (visible != *want) return Outcome::Fail(std::string("window-visible ") + BoolText(*want), BoolText(visible));
+    return Outcome::Pass();
+  }
+  if (what == "memory") return ExpectMemory(w, first);
+  if (what == "traffic") return ExpectTraffic(w, first);
+  if (what == "file") return ExpectFile(w, first);
+
+  const bool known = what == "text" || what == "visible" || what == "enabled" || what == "selected" ||
+                     what == "value" || what == "items" || what == "children";
+  if (!known) return Outcome::Fail("an expectation", "\"" + what + "\"");
+  if (n != 3) return Usage("expect " + what + " NAME VALUE", w);
+  const std::string& name = w[first + 1].text;
+  const std::string& want = w[first + 2].text;
+  std::string found;
+  CControlUI* control = Find(name, &found);
+  if (control == nullptr) return Outcome::Fail(what + " of " + name, found);
+
+  if (what == "text") {
+    const std::string text = control->GetText();
+    if (text != want) return Outcome::Fail("text " + Quote(want) + " in " + name, Quote(text));
+    return Outcome::Pass();
+  }
+  if (what == "visible" || what == "enabled" || what == "selected") {
+    const std::optional<bool> wanted = ParseBool(want);
+    if (!wanted) return Usage("expect " + what + " NAME true|false", w);
+    bool actual = false;
+    if (what == "visible") {
+      actual = control->IsVisible();
+    } else if (what == "enabled") {
+      actual = control->IsEnabled();
+    } else if (auto* option = qobject_cast<COptionUI*>(control)) {
+      actual = option->IsSelected();
+    } else if (IListItemUI* row = list_detail::AsListItem(control)) {
+      actual = row->IsSelected();
+    } else {
+      return Outcome::Fail(name + " to be an option or a row", "a " + control->GetClass());
+    }
+    if (actual != *wanted) return Outcome::Fail(name + " " + what + " " + BoolText(*wanted), BoolText(actual));
+    return Outcome::Pass();
+  }
+  const std::optional<int64_t> number = ParseInteger(want);
+  if (!number) return Usage("expect " + what + " NAME N", w);
+  int64_t actual = 0;
+  if (what == "value") {
+    if (auto* progress = qobject_cast<CProgressUI*>(control)) {
+      actual = progress->GetValue();
+    } else if (auto* combo = qobject_cast<CComboUI*>(control)) {
+      actual = combo->GetCurSel();
+    } else if (auto* list = qobject_cast<CListUI*>(control)) {
+      actual = list->GetCurSel();
+    } else {
+      return Outcome::Fail(name + " to be a slider, progress, combo or list", "a " + control->GetClass());
+    }
+  } else {
+    auto* container = qobject_cast<CContainerUI*>(control);
+    if (container == nullptr) return Outcome::Fail(name + " to hold items", "a " + control->GetClass());
+    for (int i = 0; i < container->GetCount(); ++i) {
+      const CControlUI* item = container->GetItemAt(i);
+      if (item != nullptr && (what == "children" || item->IsVisible())) ++actual;
+    }
+  }
+  if (actual != *number) return Outcome::Fail(what + " " + want + " of " + name, std::to_string(actual));
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::ExpectMemory(const std::vector<Word>& w, size_t first) {
+  static const char* kUsage = "expect memory PRODUCT REGION OFFSET \"hex bytes\"";
+  if (w.size() - first != 5) return Usage(kUsage, w);
+  const int product = Product(w[first + 1].text);
+  if (product < 0) return Outcome::Fail("an emulated product", "\"" + w[first + 1].text + "\"");
+  const std::optional<emu::MemoryRegion> region = ParseRegion(w[first + 2].text);
+  if (!region) return Outcome::Fail("a memory region", "\"" + w[first + 2].text + "\"");
+  const std::optional<uint64_t> offset = ParseUnsigned(w[first + 3].text);
+  const std::optional<std::vector<uint8_t>> want = ParseHexBytes(w[first + 4].text);
+  if (!offset || !want) return Usage(kUsage, w);
+  const std::vector<uint8_t> actual =
+      emulator_->ReadMemory(product, *region, static_cast<size_t>(*offset), want->size());
+  if (actual != *want) {
+    return Outcome::Fail(w[first + 2].text + " memory at " + w[first + 3].text + " " + Quote(FormatHexBytes(*want)),
+                         Quote(FormatHexBytes(actual)));
+  }
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::ExpectTraffic(const std::vector<Word>& w, size_t first) {
+  static const char* kUsage = "expect traffic PRODUCT [contains|lacks] \"codes\"";
+  const size_t n = w.size() - first;
+  if (n != 3 && n != 4) return Usage(kUsage, w);
+  const int product = Product(w[first + 1].text);
+  if (product < 0) return Outcome::Fail("an emulated product", "\"" + w[first + 1].text + "\"");
+  const std::string mode = n == 4 ? w[first + 2].text : "exactly";
+  if (mode != "exactly" && mode != "contains" && mode != "lacks") return Usage(kUsage, w);
+  const std::optional<std::vector<uint8_t>> want = ParseHexBytes(w.back().text);
+  if (!want) return Usage(kUsage, w);
+  if (!markSet_) return Outcome::Fail("\"mark\" before \"expect traffic\"", "no mark");
+  const std::vector<uint8_t> codes = emulator_->CommandCodes(mark_, product);
+  bool ok = false;
+  if (mode == "exactly") ok = codes == *want;
+  if (mode == "contains") ok = ContainsRun(codes, *want);
+  if (mode == "lacks") ok = !ContainsRun(codes, *want);
+  if (!ok) return Outcome::Fail("traffic " + mode + " " + Quote(FormatHexBytes(*want)), Quote(FormatHexBytes(codes)));
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::ExpectFile(const std::vector<Word>& w, size_t first) {
+  static const char* kUsage = "expect file \"path\" exists|missing|contains \"text\"";
+  const size_t n = w.size() - first;
+  if (n != 3 && n != 4) return Usage(kUsage, w);
+  std::string path = w[first + 1].text;
+  if (path.starts_with("~config/")) {
+    path = ConfigFolder() + path.substr(8);
+  } else if (!path.starts_with("/")) {
+    path = UserDataFolder() + path;
+  }
+  const std::string& mode = w[first + 2].text;
+  const bool exists = QFile::exists(QString::fromStdString(path));
+  if (mode == "exists" && n == 3) return exists ? Outcome::Pass() : Outcome::Fail(Quote(path) + " present", "it missing");
+  if (mode == "missing" && n == 3) return !exists ? Outcome::Pass() : Outcome::Fail(Quote(path) + " missing", "it present");
+  if (mode != "contains" || n != 4) return Usage(kUsage, w);
+  if (!exists) return Outcome::Fail(Quote(path) + " containing " + Quote(w.back().text), "no such file");
+  std::ifstream file(path, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (content.find(w.back().text) == std::string::npos) {
+    return Outcome::Fail(Quote(path) + " containing " + Quote(w.back().text),
+                         std::to_string(content.size()) + " bytes without it");
+  }
+  return Outcome::Pass();
+}
+
+}  // namespace ririr::scenario

@@ -1,0 +1,94 @@
+// Runs one scenario script against the real main window: emulated products
+// as the HID back end, the program's skin, control classes and named
+// messages, then the script's commands one after another.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script.h"
+
+namespace ririr {
+class CMainWnd;
+class CNamedMessageBus;
+class CControlUI;
+class CFontTable;
+namespace emu {
+class Emulator;
+}
+}  // namespace ririr
+
+namespace ririr::scenario {
+
+// The result of one step: ok, or what was expected and what was found.
+struct Outcome {
+  bool ok = true;
+  std::string expected;
+  std::string found;
+  static Outcome Pass() { return {}; }
+  static Outcome Fail(std::string expected, std::string found) { return {false, std::move(expected), std::move(found)}; }
+};
+
+class ScenarioRunner {
+ public:
+  explicit ScenarioRunner(Script script);
+  ~ScenarioRunner();
+  ScenarioRunner(const ScenarioRunner&) = delete;
+  ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+  // Needs the QApplication. 0 when every line passed; 1 after printing
+  // "SCRIPT:LINE: expected ..., found ..." for the first that did not.
+  int Run();
+
+ private:
+  bool Start(std::string& error);
+  void Stop();
+  Outcome Execute(const ScriptLine& line);
+  Outcome Expect(const std::vector<Word>& words, size_t first);
+  Outcome WaitUntil(const std::vector<Word>& words);
+
+  // Actions on controls.
+  Outcome Click(const std::string& name);
+  Outcome SelectOption(const std::string& name, bool select);
+  Outcome SetSliderValue(const std::string& name, const std::string& value);
+  Outcome SetEditText(const std::string& name, const std::string& text);
+  Outcome SelectItem(const std::string& name, const std::string& index);
+  Outcome Focus(const std::string& name, bool focus);
+
+  // Devices and messages.
+  Outcome Plug(const std::vector<Word>& words, bool plugged);
+  Outcome Link(const std::vector<Word>& words);
+  Outcome Fault(const std::vector<Word>& words);
+  Outcome Notify(const std::vector<Word>& words);
+  Outcome SendNamed(const std::vector<Word>& words, bool broadcast);
+  Outcome CopyData(const std::vector<Word>& words);
+  Outcome Screenshot(const std::string& file);
+
+  // Expectations.
+  Outcome ExpectMemory(const std::vector<Word>& words, size_t first);
+  Outcome ExpectTraffic(const std::vector<Word>& words, size_t first);
+  Outcome ExpectFile(const std::vector<Word>& words, size_t first);
+
+  // "NAME" or "NAME[N]" (the N-th control of that name, from 0).
+  CControlUI* Find(const std::string& name, std::string* found) const;
+  // A product index from its number or its kind word; -1 when unknown.
+  int Product(const std::string& word) const;
+  // Lets the window handle what the last step queued.
+  void Settle();
+  void RunLoopFor(int ms);
+
+  Script script_;
+  std::unique_ptr<CFontTable> fonts_;
+  std::unique_ptr<CNamedMessageBus> bus_;
+  std::shared_ptr<emu::Emulator> emulator_;
+  std::unique_ptr<CMainWnd> window_;
+  uint64_t mark_ = 0;
+  bool markSet_ = false;
+  // Focus notifications seen, for Focus().
+  std::vector<std::pair<const CControlUI*, std::string>> notes_;
+};
+
+}  // namespace ririr::scenario

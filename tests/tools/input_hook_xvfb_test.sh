@@ -76,38 +76,44 @@ RIRIR_DEBUG_LOG="$work/debug.log" "$probe" <"$work/in" >"$work/out" 2>"$work/err
 probe_pid=$!
 exec 3>"$work/in"
 
-wait_for() {  # wait_for PATTERN: until a line matches (generous limit)
+wait_for() {  # wait_for PATTERN [COUNT]: until COUNT lines (default 1) match (generous limit)
   for _ in $(seq 200); do
-    grep -q -e "$1" "$work/out" && return 0
+    [ "$(grep -c -e "$1" "$work/out")" -ge "${2:-1}" ] && return 0
     sleep 0.05
   done
   echo "timed out waiting for [$1]; output so far:"; cat "$work/out"; cat "$work/err"
   return 1
 }
 send() { echo "$1" >&3; }
+request() {  # request COMMAND PATTERN: send and wait for a new line matching
+  local seen
+  seen=$(grep -c -e "$2" "$work/out")
+  send "$1"
+  wait_for "$2" $((seen + 1))
+}
 marker=0
 sync_probe() {  # all events so far are printed once the probe echoes a fresh mark
   sleep 0.3
   marker=$((marker + 1))
-  send "mark $marker"
-  wait_for "^mark $marker\$"
+  request "mark $marker" "^mark $marker\$"
 }
-between() {  # between FROM TO: lines after mark FROM up to mark TO
-  sed -n "/^mark $1\$/,/^mark $2\$/p" "$work/out" | sed '1d;$d'
+since_mark() {  # lines after the last mark up to the newest one
+  sed -n "/^mark $((marker - 1))\$/,/^mark $marker\$/p" "$work/out" | sed '1d;$d'
 }
 locks() { "$probe" --locks; }
+state_of() {  # state_of NAME LOCKS-LINE
+  sed -n "s/.*$1=\([01]\).*/\1/p" <<<"$2"
+}
 
 wait_for '^ready$' || exit 1
 
-# Before capture the focused window gets the keys: the check below is real.
+# Before capture the focused window gets the keys: the checks below are real.
 xdotool key b
 wait_for '^window key release keycode=56$'
 check "without capture the window gets keys" "2" "$(grep -c '^window key .* keycode=56$' "$work/out")"
-sync_probe
 
 # --- mode 1: key capture
-send "install 1"
-wait_for '^install 1 -> true$'
+request "install 1" '^install 1 -> true$'
 sync_probe
 before=$(locks)
 xdotool key a
@@ -117,7 +123,7 @@ xdotool key Num_Lock
 xdotool key alt+x
 after=$(locks)
 sync_probe
-captured=$(between 2 3)
+captured=$(since_mark)
 check "a: down and up, scan 0x1e, not extended, VK 0x41" \
   "hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x100 scan=0x1e ext=0 vk=0x41 flags=0x0
 hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x101 scan=0x1e ext=0 vk=0x41 flags=0x80" \
@@ -130,17 +136,12 @@ check "Caps Lock is reported" "2" "$(grep -c 'scan=0x3a ext=0 vk=0x14' <<<"$capt
 check "Num Lock is reported (scan 0x45, extended)" "2" "$(grep -c 'scan=0x45 ext=1 vk=0x90' <<<"$captured")"
 check "Alt goes down as a system key" "1" "$(grep -c 'wParam=0x104 scan=0x38 ext=0 vk=0xa4' <<<"$captured")"
 check "x with Alt held is a system key" "1" "$(grep -c 'wParam=0x104 scan=0x2d ext=0 vk=0x58 flags=0x20' <<<"$captured")"
-caps_before=$(sed -n 's/.*caps=\([01]\).*/\1/p' <<<"$before")
-caps_after=$(sed -n 's/.*caps=\([01]\).*/\1/p' <<<"$after")
-num_before=$(sed -n 's/.*num=\([01]\).*/\1/p' <<<"$before")
-num_after=$(sed -n 's/.*num=\([01]\).*/\1/p' <<<"$after")
-check "Caps Lock toggles while keys are captured" "$((1 - caps_before))" "$caps_after"
-check "Num Lock toggles while keys are captured" "$((1 - num_before))" "$num_after"
+check "Caps Lock toggles while keys are captured" "$((1 - $(state_of caps "$before")))" "$(state_of caps "$after")"
+check "Num Lock toggles while keys are captured" "$((1 - $(state_of num "$before")))" "$(state_of num "$after")"
 check "no captured key reached the focused window" "" "$(grep '^window key' <<<"$captured")"
 
 # --- mode 4: keys and buttons of a recording, in the order they happened
-send "install 4"
-wait_for '^install 4 -> true$'
+request "install 4" '^install 4 -> true$'
 sync_probe
 xdotool mousemove 100 200
 xdotool click 1
@@ -152,7 +153,6 @@ xdotool click 9
 xdotool click 4
 xdotool click 5
 sync_probe
-recorded=$(between 4 5)
 check "mode 4: buttons and keys in order, with position and X button" \
   "hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x201 x=100 y=200 xbutton=0
 hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x202 x=100 y=200 xbutton=0
@@ -165,49 +165,77 @@ hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x208 x=100 y=200 xbutton=0
 hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20b x=100 y=200 xbutton=1
 hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20c x=100 y=200 xbutton=1
 hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20b x=100 y=200 xbutton=2
-hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20c x=100 y=200 xbutton=2" "$recorded"
+hook msg=WM_HOOK_KEY_MSMACRO_MSG wParam=0x20c x=100 y=200 xbutton=2" "$(since_mark)"
 
 # --- other modes: 2 reports with the hit-key message; 64 reports nothing; both swallow
-send "install 2"
-wait_for '^install 2 -> true$'
+request "install 2" '^install 2 -> true$'
 sync_probe
 xdotool key d
 sync_probe
-check "mode 2 reports with the hit-key message" "2" "$(between 6 7 | grep -c '^hook msg=WM_HOOK_KEY_HITKEY_MSG .*scan=0x20 ')"
-check "mode 2 swallows keys" "" "$(between 6 7 | grep '^window key')"
-send "install 64"
-wait_for '^install 64 -> true$'
+check "mode 2 reports with the hit-key message" "2" "$(since_mark | grep -c '^hook msg=WM_HOOK_KEY_HITKEY_MSG .*scan=0x20 ')"
+check "mode 2 swallows keys" "" "$(since_mark | grep '^window key')"
+request "install 64" '^install 64 -> true$'
 sync_probe
 xdotool key d
 xdotool click 1
 sync_probe
-check "mode 64 reports nothing" "" "$(between 8 9)"
+check "mode 64 reports nothing and swallows keys" "" "$(since_mark)"
 
 # --- the keyboard only, with the mouse hook left out
-send "install 4 keyboard"
-wait_for '^install 4 keyboard -> true$'
+request "install 4 keyboard" '^install 4 keyboard -> true$'
 sync_probe
 xdotool click 1
 xdotool key e
 sync_probe
-check "without the mouse hook only keys are reported" "2" "$(between 10 11 | grep -c '^hook msg=WM_HOOK_KEY_KBMACRO_MSG .*scan=0x12 ')"
-check "without the mouse hook no button is reported" "0" "$(between 10 11 | grep -c 'MSMACRO')"
+check "without the mouse hook only keys are reported" "2" "$(since_mark | grep -c '^hook msg=WM_HOOK_KEY_KBMACRO_MSG .*scan=0x12 ')"
+check "without the mouse hook no button is reported" "0" "$(since_mark | grep -c 'MSMACRO')"
+
+# --- removal while events wait for the busy UI thread: they are withdrawn
+request "install 1 both" '^install 1 both -> true$'
+sync_probe
+send "busy-uninstall 1500"
+sleep 0.3
+xdotool key f
+xdotool key g
+wait_for '^busy-uninstall -> '
+result=$(grep '^busy-uninstall -> ' "$work/out")
+check "removal while a send waits returns 1" "1" "$(sed -n 's/^busy-uninstall -> \([0-9]*\) .*/\1/p' <<<"$result")"
+check "removal while a send waits does not wait for it" "1" \
+  "$([ "$(sed -n 's/.* ms=\([0-9]*\)$/\1/p' <<<"$result")" -lt 900 ] && echo 1)"
+sync_probe
+check "withdrawn events are never delivered, and were swallowed" "" "$(since_mark | grep -e '^hook' -e '^window key')"
+
+# --- removal from inside a handler: the worker waiting for that handler ends on its own
+request "install 1 keyboard" '^install 1 keyboard -> true$'
+sync_probe
+request "uninstall-in-handler" '^armed$'
+xdotool key h
+wait_for '^uninstall in handler -> '
+check "removal inside a handler returns 1" "1" \
+  "$(sed -n 's/^uninstall in handler -> \([0-9]*\) .*/\1/p' "$work/out")"
+check "the worker was left to end on its own" "1" \
+  "$(grep -c 'input hook: the recording thread did not end in time; it ends on its own' "$work/debug.log")"
+sync_probe
+check "only the key being handled was reported" \
+  "hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x100 scan=0x23 ext=0 vk=0x48 flags=0x0" "$(since_mark | grep '^hook')"
+request "install 1 keyboard" '^install 1 keyboard -> true$'
+sync_probe
+xdotool key i
+sync_probe
+check "the hook installs again afterwards" "2" "$(since_mark | grep -c '^hook msg=WM_HOOK_KEY_SINGLEKEY_MSG .*scan=0x17 ')"
 
 # --- removal: 1, then 0; keys reach the window again
-send "uninstall"
-wait_for '^uninstall -> 1$'
-send "uninstall"
-wait_for '^uninstall -> 0$'
+request "uninstall" '^uninstall -> 1$'
+request "uninstall" '^uninstall -> 0$'
 sync_probe
 xdotool key c
 xdotool click 1
 sync_probe
-after_removal=$(between 12 13)
+after_removal=$(since_mark)
 check "after removal nothing is reported" "0" "$(grep -c '^hook' <<<"$after_removal")"
 check "after removal the window gets keys again" "2" "$(grep -c '^window key .* keycode=54$' <<<"$after_removal")"
 
-send "quit"
-wait_for '^bye$'
+request "quit" '^bye$'
 wait "$probe_pid"
 check "the probe ends cleanly" "0" "$?"
 probe_pid=""

@@ -5,6 +5,10 @@
 //   ririr-hook-probe             reads commands from standard input:
 //                                  install MODE [keyboard|mouse|both]
 //                                  uninstall
+//                                  busy-uninstall MS  (keeps the UI thread busy
+//                                                  for MS ms, then removes the hooks)
+//                                  uninstall-in-handler  (the next hook message's
+//                                                  handler removes the hooks)
 //                                  mark TEXT      (prints "mark TEXT" once the
 //                                                  window's events so far are out)
 //                                  quit
@@ -28,10 +32,12 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <unistd.h>
 
@@ -211,7 +217,16 @@ class CFocusWindow {
 
 class CProbe {
  public:
-  CProbe() : target_(PrintHookMessage) {}
+  CProbe()
+      : target_([this](uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+          const intptr_t result = PrintHookMessage(msg, wParam, lParam);
+          if (uninstallInHandler_) {
+            // Removes the hook while its worker waits for this very handler.
+            uninstallInHandler_ = false;
+            TimedUninstall("uninstall in handler");
+          }
+          return result;
+        }) {}
 
   int Run(QCoreApplication& app) {
     if (!window_.Open()) {
@@ -261,6 +276,14 @@ class CProbe {
       PrintLine(line + " -> " + (ok ? "true" : "false"));
     } else if (line == "uninstall") {
       PrintLine("uninstall -> " + std::to_string(hook_.Uninstall()));
+    } else if (line.rfind("busy-uninstall ", 0) == 0) {
+      // Keeps the UI thread from delivering for a while (events meanwhile wait
+      // in their sends), then removes the hooks without delivering them.
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(line.c_str() + 15)));
+      TimedUninstall("busy-uninstall");
+    } else if (line == "uninstall-in-handler") {
+      uninstallInHandler_ = true;
+      PrintLine("armed");
     } else if (line.rfind("mark", 0) == 0) {
       PrintLine(line);
     } else if (line == "quit") {
@@ -271,6 +294,15 @@ class CProbe {
     }
   }
 
+  void TimedUninstall(const std::string& what) {
+    const auto start = std::chrono::steady_clock::now();
+    const int result = hook_.Uninstall();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    PrintLine(what + " -> " + std::to_string(result) + " ms=" + std::to_string(ms));
+  }
+
+  bool uninstallInHandler_ = false;
   ririr::CMessageTarget target_;
   ririr::CDeviceHook hook_;
   CFocusWindow window_;

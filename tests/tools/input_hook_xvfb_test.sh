@@ -120,6 +120,7 @@ xdotool key a
 xdotool key Right
 xdotool key Caps_Lock
 xdotool key Num_Lock
+xdotool key Scroll_Lock
 xdotool key alt+x
 after=$(locks)
 sync_probe
@@ -134,6 +135,8 @@ hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x101 scan=0x4d ext=1 vk=0x27 flags=0x
   "$(grep 'scan=0x4d ' <<<"$captured")"
 check "Caps Lock is reported" "2" "$(grep -c 'scan=0x3a ext=0 vk=0x14' <<<"$captured")"
 check "Num Lock is reported (scan 0x45, extended)" "2" "$(grep -c 'scan=0x45 ext=1 vk=0x90' <<<"$captured")"
+# (The default keymap binds no lock state to Scroll Lock, so only its report is checked.)
+check "Scroll Lock is reported" "2" "$(grep -c 'scan=0x46 ext=0 vk=0x91' <<<"$captured")"
 check "Alt goes down as a system key" "1" "$(grep -c 'wParam=0x104 scan=0x38 ext=0 vk=0xa4' <<<"$captured")"
 check "x with Alt held is a system key" "1" "$(grep -c 'wParam=0x104 scan=0x2d ext=0 vk=0x58 flags=0x20' <<<"$captured")"
 check "Caps Lock toggles while keys are captured" "$((1 - $(state_of caps "$before")))" "$(state_of caps "$after")"

@@ -143,6 +143,15 @@ check "Caps Lock toggles while keys are captured" "$((1 - $(state_of caps "$befo
 check "Num Lock toggles while keys are captured" "$((1 - $(state_of num "$before")))" "$(state_of num "$after")"
 check "no captured key reached the focused window" "" "$(grep '^window key' <<<"$captured")"
 
+# A held key repeats as further key-downs only, as the low-level hook reports it.
+xdotool keydown a
+sleep 1.2
+xdotool keyup a
+sync_probe
+check "a held key repeats its key-down" "1" "$([ "$(since_mark | grep -c 'wParam=0x100 scan=0x1e ')" -ge 2 ] && echo 1)"
+check "a held key goes up once, at the end" "hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x101 scan=0x1e ext=0 vk=0x41 flags=0x80" \
+  "$(since_mark | grep 'scan=0x1e ' | grep -v 'wParam=0x100' ; since_mark | tail -n 1 | grep -v 'wParam=0x101 scan=0x1e ' )"
+
 # --- mode 4: keys and buttons of a recording, in the order they happened
 request "install 4" '^install 4 -> true$'
 sync_probe

@@ -10,11 +10,13 @@
 // - the mouse hook (InstallHook / UnInstallHook) reports mouse-button events
 //   in the recording modes 4, 8, 16 and 32; mouse input is never swallowed.
 //
-// On X11 both observe the whole desktop through the RECORD extension on a
-// connection of their own, each on a worker thread; the keyboard hook grabs
-// the keyboard to swallow keys. Without an X display both fall back to the
-// events of the program's own windows (an application-wide Qt event filter,
-// when a QGuiApplication exists).
+// On X11 both observe the whole desktop through one recording of the RECORD
+// extension, read on a worker thread (one stream keeps keys and buttons in
+// the order they happened); the keyboard hook also grabs the keyboard to
+// swallow keys. A held key repeats as further key-downs. Without an X
+// display both fall back to the events of the program's own windows (an
+// application-wide Qt event filter, when a QGuiApplication exists) and say
+// so once in the debug log.
 //
 // CDeviceHook and the mouse-hook functions are called on the UI thread (the
 // thread of the target windows). No Xlib header is included here.

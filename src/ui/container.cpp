@@ -272,6 +272,88 @@ void CContainerUI::DoLayout() {
   FinishLayout();
 }
 
+// Children one after another along the main axis (down for a vertical
+// layout, right for a horizontal one): fixed sizes and paddings first, the
+// rest of the room shared equally by the children without a fixed size; on
+// the cross axis each child fills the room or keeps its fixed size, aligned.
+void CContainerUI::LayoutInLine(bool vertical) {
+  const QRect inner = InnerRect();
+  const int gap = Scaled(GetChildPadding());
+  // Lengths along (main) and across (cross) the line.
+  auto mainOf = [vertical](const QSize& size) { return vertical ? size.height() : size.width(); };
+  auto crossOf = [vertical](const QSize& size) { return vertical ? size.width() : size.height(); };
+  auto mainMin = [&](const CControlUI* c) { return Scaled(vertical ? c->GetMinHeight() : c->GetMinWidth()); };
+  auto mainMax = [&](const CControlUI* c) { return Scaled(vertical ? c->GetMaxHeight() : c->GetMaxWidth()); };
+  auto crossMin = [&](const CControlUI* c) { return Scaled(vertical ? c->GetMinWidth() : c->GetMinHeight()); };
+  auto crossMax = [&](const CControlUI* c) { return Scaled(vertical ? c->GetMaxWidth() : c->GetMaxHeight()); };
+  struct Span {
+    int before, after;
+  };
+  auto mainPad = [vertical](const Edges& e) { return vertical ? Span{e.top, e.bottom} : Span{e.left, e.right}; };
+  auto crossPad = [vertical](const Edges& e) { return vertical ? Span{e.left, e.right} : Span{e.top, e.bottom}; };
+  const int mainRoom = mainOf(inner.size());
+  const int crossRoom = crossOf(inner.size());
+  const int mainAlign = vertical ? (childVAlign_ & (Qt::AlignVCenter | Qt::AlignBottom))
+                                 : (childAlign_ & (Qt::AlignHCenter | Qt::AlignRight));
+  const int crossAlign = vertical ? (childAlign_ & (Qt::AlignHCenter | Qt::AlignRight))
+                                  : (childVAlign_ & (Qt::AlignVCenter | Qt::AlignBottom));
+  const bool mainCentre = (mainAlign & (Qt::AlignVCenter | Qt::AlignHCenter)) != 0;
+  const bool mainEnd = (mainAlign & (Qt::AlignBottom | Qt::AlignRight)) != 0;
+  const bool crossCentre = (crossAlign & (Qt::AlignVCenter | Qt::AlignHCenter)) != 0;
+  const bool crossEnd = (crossAlign & (Qt::AlignBottom | Qt::AlignRight)) != 0;
+
+  // First pass: room taken by fixed lengths, paddings and gaps.
+  int fixed = 0;
+  int flexible = 0;
+  int parts = 0;
+  for (CControlUI* item : items_) {
+    if (!TakesPart(item)) continue;
+    const Span pad = mainPad(ScaledEdges(item->GetPadding()));
+    fixed += pad.before + pad.after;
+    const int length = mainOf(item->EstimateSize(inner.size()));
+    if (length > 0) fixed += Clamp(Scaled(length), mainMin(item), mainMax(item));
+    else ++flexible;
+    ++parts;
+  }
+  if (parts > 1) fixed += gap * (parts - 1);
+  const int share = flexible > 0 ? std::max(0, (mainRoom - fixed) / flexible) : 0;
+  // A vertical layout scrolls along its line, a horizontal one across it.
+  int position = (vertical ? inner.top() : inner.left()) - (vertical ? GetScrollPos() : 0);
+  if (flexible == 0 && mainRoom > fixed) {
+    if (mainCentre) position += (mainRoom - fixed) / 2;
+    else if (mainEnd) position += mainRoom - fixed;
+  }
+  const int start = position;
+  const int crossStart = (vertical ? inner.left() : inner.top() - GetScrollPos());
+  bool first = true;
+  int thickest = 0;
+  for (CControlUI* item : items_) {
+    if (!TakesPart(item)) continue;
+    if (!first) position += gap;
+    first = false;
+    const Edges padding = ScaledEdges(item->GetPadding());
+    const Span along = mainPad(padding);
+    const Span across = crossPad(padding);
+    const QSize wanted = item->EstimateSize(inner.size());
+    int length = mainOf(wanted) > 0 ? Scaled(mainOf(wanted)) : share;
+    length = Clamp(length, mainMin(item), mainMax(item));
+    const int room = crossRoom - across.before - across.after;
+    int thickness = crossOf(wanted) > 0 ? Scaled(crossOf(wanted)) : room;
+    thickness = Clamp(thickness, crossMin(item), crossMax(item));
+    int crossPos = crossStart + across.before;
+    if (crossCentre) crossPos += (room - thickness) / 2;
+    else if (crossEnd) crossPos += room - thickness;
+    position += along.before;
+    const int w = std::max(0, vertical ? thickness : length);
+    const int h = std::max(0, vertical ? length : thickness);
+    item->SetPos(vertical ? QRect(crossPos, position, w, h) : QRect(position, crossPos, w, h));
+    position += length + along.after;
+    thickest = std::max(thickest, thickness + across.before + across.after);
+  }
+  SetContentHeight(vertical ? position - start : thickest);
+  FinishLayout();
+}
+
 void CContainerUI::FinishLayout() {
   LayoutFloats();
   if (vscroll_ == nullptr || inScrollUpdate_) return;
@@ -308,52 +390,7 @@ CControlUI* CVerticalLayoutUI::GetInterface(std::string_view name) {
 
 QSize CVerticalLayoutUI::EstimateSize(QSize available) const { return CContainerUI::EstimateSize(available); }
 
-void CVerticalLayoutUI::DoLayout() {
-  const QRect inner = InnerRect();
-  const int gap = Scaled(GetChildPadding());
-  // First pass: room taken by fixed heights, paddings and gaps.
-  int fixed = 0;
-  int flexible = 0;
-  int parts = 0;
-  for (CControlUI* item : items_) {
-    if (!TakesPart(item)) continue;
-    const Edges pad = ScaledEdges(item->GetPadding());
-    fixed += pad.top + pad.bottom;
-    const int h = item->EstimateSize(inner.size()).height();
-    if (h > 0) fixed += Clamp(Scaled(h), Scaled(item->GetMinHeight()), Scaled(item->GetMaxHeight()));
-    else ++flexible;
-    ++parts;
-  }
-  if (parts > 1) fixed += gap * (parts - 1);
-  const int share = flexible > 0 ? std::max(0, (inner.height() - fixed) / flexible) : 0;
-  int y = inner.top() - GetScrollPos();
-  if (flexible == 0 && inner.height() > fixed) {
-    if (childVAlign_ & Qt::AlignVCenter) y += (inner.height() - fixed) / 2;
-    else if (childVAlign_ & Qt::AlignBottom) y += inner.height() - fixed;
-  }
-  const int top = y;
-  bool first = true;
-  for (CControlUI* item : items_) {
-    if (!TakesPart(item)) continue;
-    if (!first) y += gap;
-    first = false;
-    const Edges pad = ScaledEdges(item->GetPadding());
-    const QSize wanted = item->EstimateSize(inner.size());
-    int h = wanted.height() > 0 ? Scaled(wanted.height()) : share;
-    h = Clamp(h, Scaled(item->GetMinHeight()), Scaled(item->GetMaxHeight()));
-    const int room = inner.width() - pad.left - pad.right;
-    int w = wanted.width() > 0 ? Scaled(wanted.width()) : room;
-    w = Clamp(w, Scaled(item->GetMinWidth()), Scaled(item->GetMaxWidth()));
-    int x = inner.left() + pad.left;
-    if (childAlign_ & Qt::AlignHCenter) x += (room - w) / 2;
-    else if (childAlign_ & Qt::AlignRight) x += room - w;
-    y += pad.top;
-    item->SetPos(QRect(x, y, std::max(0, w), std::max(0, h)));
-    y += h + pad.bottom;
-  }
-  SetContentHeight(y - top);
-  FinishLayout();
-}
+void CVerticalLayoutUI::DoLayout() { LayoutInLine(true); }
 
 // ---------------------------------------------------------------- horizontal
 
@@ -368,52 +405,7 @@ CControlUI* CHorizontalLayoutUI::GetInterface(std::string_view name) {
 
 QSize CHorizontalLayoutUI::EstimateSize(QSize available) const { return CContainerUI::EstimateSize(available); }
 
-void CHorizontalLayoutUI::DoLayout() {
-  const QRect inner = InnerRect();
-  const int gap = Scaled(GetChildPadding());
-  int fixed = 0;
-  int flexible = 0;
-  int parts = 0;
-  for (CControlUI* item : items_) {
-    if (!TakesPart(item)) continue;
-    const Edges pad = ScaledEdges(item->GetPadding());
-    fixed += pad.left + pad.right;
-    const int w = item->EstimateSize(inner.size()).width();
-    if (w > 0) fixed += Clamp(Scaled(w), Scaled(item->GetMinWidth()), Scaled(item->GetMaxWidth()));
-    else ++flexible;
-    ++parts;
-  }
-  if (parts > 1) fixed += gap * (parts - 1);
-  const int share = flexible > 0 ? std::max(0, (inner.width() - fixed) / flexible) : 0;
-  int x = inner.left();
-  if (flexible == 0 && inner.width() > fixed) {
-    if (childAlign_ & Qt::AlignHCenter) x += (inner.width() - fixed) / 2;
-    else if (childAlign_ & Qt::AlignRight) x += inner.width() - fixed;
-  }
-  bool first = true;
-  int tallest = 0;
-  for (CControlUI* item : items_) {
-    if (!TakesPart(item)) continue;
-    if (!first) x += gap;
-    first = false;
-    const Edges pad = ScaledEdges(item->GetPadding());
-    const QSize wanted = item->EstimateSize(inner.size());
-    int w = wanted.width() > 0 ? Scaled(wanted.width()) : share;
-    w = Clamp(w, Scaled(item->GetMinWidth()), Scaled(item->GetMaxWidth()));
-    const int room = inner.height() - pad.top - pad.bottom;
-    int h = wanted.height() > 0 ? Scaled(wanted.height()) : room;
-    h = Clamp(h, Scaled(item->GetMinHeight()), Scaled(item->GetMaxHeight()));
-    int y = inner.top() + pad.top - GetScrollPos();
-    if (childVAlign_ & Qt::AlignVCenter) y += (room - h) / 2;
-    else if (childVAlign_ & Qt::AlignBottom) y += room - h;
-    x += pad.left;
-    item->SetPos(QRect(x, y, std::max(0, w), std::max(0, h)));
-    x += w + pad.right;
-    tallest = std::max(tallest, h + pad.top + pad.bottom);
-  }
-  SetContentHeight(tallest);
-  FinishLayout();
-}
+void CHorizontalLayoutUI::DoLayout() { LayoutInLine(false); }
 
 // ---------------------------------------------------------------- tab layout
 

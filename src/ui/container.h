@@ -78,6 +78,8 @@ class CContainerUI : public CControlUI {
   void LayoutFloats();
   // Floating children and the scroll bar, after the children were placed.
   void FinishLayout();
+  // Lays the children out one after another, down or to the right.
+  void LayoutInLine(bool vertical);
   // Scales a 96-dpi length by the window's scale.
   int Scaled(int length) const;
   Edges ScaledEdges(const Edges& edges) const;

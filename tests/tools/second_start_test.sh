@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A second start of the program exits 0 without a window and wakes the first,
+# which shows itself; SIGTERM then ends the first cleanly.
+# Usage: second_start_test.sh BIN_DIR
+set -uo pipefail
+bin="$1/ririr-ezudoror"
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  if ! command -v dbus-run-session >/dev/null; then echo "skipped: no dbus-run-session"; exit 0; fi
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+work=$(mktemp -d)
+first=""
+cleanup() { [ -n "$first" ] && kill -9 "$first" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir -m 700 "$work/run"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+failures=0
+check() {  # check DESCRIPTION EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
+}
+wait_for() {  # wait_for FILE TEXT SECONDS
+  for _ in $(seq 1 $(($3 * 10))); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
+RIRIR_DEBUG_LOG="$work/first.log" RIRIR_STARTUP_REPORT=1 "$bin" --demo 2>"$work/first.err" &
+first=$!
+wait_for "$work/first.err" "startup: first window" 30
+check "the first start shows its window" "0" "$?"
+
+RIRIR_DEBUG_LOG="$work/second.log" RIRIR_STARTUP_REPORT=1 timeout 30 "$bin" --demo 2>"$work/second.err"
+check "the second start exits 0" "0" "$?"
+check "the second start shows no window" "0" "$(grep -c 'startup: first window' "$work/second.err")"
+
+# The wake-up carries lParam 1 from a second instance.
+wait_for "$work/first.log" "0d1d" 10
+check "the first instance was woken by the second" "0" "$?"
+
+kill -TERM "$first"
+wait "$first"
+check "the first instance ends with 0 on SIGTERM" "0" "$?"
+first=""
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; cat "$work/first.err" "$work/second.err"; exit 1; }

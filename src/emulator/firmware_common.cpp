@@ -283,10 +283,16 @@ size_t FirmwareBase::RegionSize(MemoryRegion region) const { return Area(region)
 std::optional<uint16_t> FirmwareBase::SelectProfile(uint8_t profile) {
   if (profile > kMaxSelector || !BlockBase(profile)) return std::nullopt;
   Area(MemoryRegion::Settings)[0] = profile;
-  return kNotifyReadAgain;
+  return profile_.codedSelection ? static_cast<uint16_t>(kNotifyProfile | profile) : kNotifyReadAgain;
 }
 
-std::optional<uint16_t> FirmwareBase::SelectDpiStage(uint8_t /*stage*/) { return std::nullopt; }
+std::optional<uint16_t> FirmwareBase::SelectDpiStage(uint8_t value) {
+  const uint8_t block = Selector();
+  const std::optional<size_t> base = BlockBase(block);
+  if (value >= profile_.stageLimit || block > kMaxSelector || !base) return std::nullopt;
+  Area(MemoryRegion::Settings)[*base + profile_.stageByte] = value;
+  return static_cast<uint16_t>(kNotifyDpiStage | (value << 4) | block);
+}
 
 std::optional<uint16_t> FirmwareBase::ChangeOnDevice() {
   // The light key on the product steps the active block's brightness; a

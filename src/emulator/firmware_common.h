@@ -125,6 +125,12 @@ class FirmwareBase : public EmulatedFirmware {
     size_t blockLength;      // bytes of one block the host reads
     uint8_t brightnessLevels;  // brightness byte runs 0 .. levels - 1
     uint16_t changeNotification;
+    // Products whose profile key announces the new profile (0x10 0p) and
+    // whose second key sets a byte of the active block (0x11 vp); the others
+    // answer a profile change with "read me again" and have no second key.
+    bool codedSelection = false;
+    size_t stageByte = 0;     // byte of the active block the second key sets
+    uint8_t stageLimit = 0;   // values it takes: 0 .. limit - 1 (0 = no key)
   };
 
   explicit FirmwareBase(const Profile& profile);

@@ -87,7 +87,8 @@ class KeyboardFirmware final : public FirmwareBase {
  public:
   KeyboardFirmware()
       : FirmwareBase(Profile{ProductKind::Keyboard, kKeyboardBlockStride, kKeyboardBlockRead,
-                             kKeyboardBrightnessLevels, kNotifyKeyboardLight}) {
+                             kKeyboardBrightnessLevels, kNotifyKeyboardLight,
+                             /*codedSelection=*/true, kDeviceByte, /*stageLimit=*/0x10}) {
     std::vector<uint8_t>& info = Area(MemoryRegion::Info);
     info.assign(kInfoBlockSize, 0);
     info[kInfoKeySlots] = static_cast<uint8_t>(kKeyboardSlots);
@@ -139,23 +140,6 @@ class KeyboardFirmware final : public FirmwareBase {
       default:
         return false;
     }
-  }
-
-  // The block key: the new block becomes active, then 0x10 0s.
-  std::optional<uint16_t> SelectProfile(uint8_t block) override {
-    if (block > kMaxSelector || !BlockBase(block)) return std::nullopt;
-    Area(MemoryRegion::Settings)[0] = block;
-    return static_cast<uint16_t>(kNotifyProfile | block);
-  }
-
-  // The second selection key on the keyboard: byte 17 of the active block
-  // takes the value x, then 0x11 xs.
-  std::optional<uint16_t> SelectDpiStage(uint8_t value) override {
-    const uint8_t block = Selector();
-    const std::optional<size_t> base = BlockBase(block);
-    if (value > 0x0F || block > kMaxSelector || !base) return std::nullopt;
-    Area(MemoryRegion::Settings)[*base + kDeviceByte] = value;
-    return static_cast<uint16_t>(kNotifyDpiStage | (value << 4) | block);
   }
 };
 

@@ -108,7 +108,8 @@ std::vector<uint8_t> FactoryBlock(size_t profile) {
 class MouseFirmware final : public FirmwareBase {
  public:
   MouseFirmware()
-      : FirmwareBase(Profile{ProductKind::Mouse, kMouseBlockStride, kMouseBlockRead, 4, kNotifyReadAgain}) {
+      : FirmwareBase(Profile{ProductKind::Mouse, kMouseBlockStride, kMouseBlockRead, 4, kNotifyReadAgain,
+                             /*codedSelection=*/true, kActiveStageByte, kMouseStages}) {
     std::vector<uint8_t>& info = Area(MemoryRegion::Info);
     info.assign(kInfoBlockSize, 0);
     info[kInfoKeySlots] = static_cast<uint8_t>(kMouseKeySlots);
@@ -162,23 +163,6 @@ class MouseFirmware final : public FirmwareBase {
       default:
         return false;
     }
-  }
-
-  // The profile button: the new profile becomes active, then 0x10 0y.
-  std::optional<uint16_t> SelectProfile(uint8_t profile) override {
-    if (profile > kMaxSelector || !BlockBase(profile)) return std::nullopt;
-    Area(MemoryRegion::Settings)[0] = profile;
-    return static_cast<uint16_t>(kNotifyProfile | profile);
-  }
-
-  // The DPI button: the active profile's stage byte changes, then 0x11 xy
-  // with x = stage and y = profile.
-  std::optional<uint16_t> SelectDpiStage(uint8_t stage) override {
-    const uint8_t profile = Selector();
-    const std::optional<size_t> base = BlockBase(profile);
-    if (stage >= kMouseStages || profile > kMaxSelector || !base) return std::nullopt;
-    Area(MemoryRegion::Settings)[*base + kActiveStageByte] = stage;
-    return static_cast<uint16_t>(kNotifyDpiStage | (stage << 4) | profile);
   }
 
   bool SetBattery(uint8_t percent, uint8_t chargeState) override {

@@ -43,14 +43,6 @@
 namespace ririr {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 // The device page of a kind whose model class is not written yet: the
 // device object base with the class name of its layout, so that discovery,
 // the selector, the power panel and the light engine work for it.
@@ -307,14 +299,8 @@ void CMainWnd::ApplyDisplayScale() {
     const QRect monitor = screen->geometry();
     if (monitor.width() > 1500 && monitor.height() > 960) dpi = 144;
   }
-  switch (dpi) {
-    case 48: case 72: case 96: case 120: case 144: case 168: case 192: break;
-    default:
-      DebugLog("MAIN_WND DPI SET ERROR");
-      dpi = 96;
-  }
   uiDpi_ = dpi;
-  ApplyScaleToAllWindows(uiDpi_);
+  if (!ApplyScaleToAllWindows(uiDpi_)) DebugLog("MAIN_WND DPI SET ERROR");
   CenterWindow();
   ShowWindow(wasVisible, wasVisible);
 }
@@ -365,9 +351,9 @@ void CMainWnd::Notify(TNotifyUI& msg) {
   } else if (type == "selectchanged" || type == "valuechanged" || type == "itemselect" || type == "killfocus" ||
              type == "movevaluechanged" || type == "colorchanged" || type == "click_select_end") {
     Route(msg);
-  } else if (type == "setfocus" && SameName(name, "keyset_keyboard_text_edit")) {
+  } else if (type == "setfocus" && NameEquals(name, "keyset_keyboard_text_edit")) {
     OnKeyHookSwitch(1);
-  } else if (type == "itemactivate" && SameName(name, "macro_action")) {
+  } else if (type == "itemactivate" && NameEquals(name, "macro_action")) {
     NotYetBuilt("macro action editor");
   }
   WindowImplBase::Notify(msg);
@@ -375,28 +361,28 @@ void CMainWnd::Notify(TNotifyUI& msg) {
 
 void CMainWnd::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
-  if (SameName(name, "closebtn")) {
+  if (NameEquals(name, "closebtn")) {
     HideToTray();
-  } else if (SameName(name, "minbtn")) {
+  } else if (NameEquals(name, "minbtn")) {
     showMinimized();
-  } else if (SameName(name, "maxbtn")) {
+  } else if (NameEquals(name, "maxbtn")) {
     showMaximized();
-  } else if (SameName(name, "restorebtn")) {
+  } else if (NameEquals(name, "restorebtn")) {
     showNormal();
-  } else if (SameName(name, "nodevice_ok_btn")) {
+  } else if (NameEquals(name, "nodevice_ok_btn")) {
     ShowWindow(false, false);
-  } else if (SameName(name, "control_light_status")) {
+  } else if (NameEquals(name, "control_light_status")) {
     SetLightControl(!lightControl_, true);
-  } else if (SameName(name, "device_select_prev")) {
+  } else if (NameEquals(name, "device_select_prev")) {
     if (devices_) devices_->SelectPrevious();
-  } else if (SameName(name, "device_select_next")) {
+  } else if (NameEquals(name, "device_select_next")) {
     if (devices_) devices_->SelectNext();
-  } else if (SameName(name, "reset_repeat_btn")) {
+  } else if (NameEquals(name, "reset_repeat_btn")) {
     if (CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr) {
       if (CControlUI* field = CPaintManagerUI::FindSubControlByName(device, "repeat_input_richedit")) field->SetText("");
     }
   } else if (const std::optional<IndexedName> split = SplitIndexedName(name);
-             split && SameName(split->prefix, "windowdeviceset_")) {
+             split && NameEquals(split->prefix, "windowdeviceset_")) {
     // The desktop's own keyboard (0) and mouse (1) settings.
     if (split->index == 0) StartDetachedProgram("gnome-control-center", {"keyboard"});
     if (split->index == 1) StartDetachedProgram("gnome-control-center", {"mouse"});
@@ -747,11 +733,11 @@ void CMainWnd::OpenTrayMenu() {
 void CMainWnd::OnMenuCommand(uintptr_t wParam) {
   const std::unique_ptr<MenuCommandRecord> record = TakeMenuCommand(wParam);
   if (!record) return;
-  if (SameName(record->name, "exit")) {
+  if (NameEquals(record->name, "exit")) {
     Exit();
-  } else if (SameName(record->name, "about_menu")) {
+  } else if (NameEquals(record->name, "about_menu")) {
     NotYetBuilt("about window");
-  } else if (SameName(record->name, "setwnd_menu")) {
+  } else if (NameEquals(record->name, "setwnd_menu")) {
     NotYetBuilt("settings window");
   } else {
     NotYetBuilt(record->name);  // macro-action choices

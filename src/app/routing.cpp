@@ -1,5 +1,7 @@
 #include "app/routing.h"
 
+#include "ui/ui_types.h"
+
 #include <array>
 #include <cctype>
 
@@ -172,21 +174,14 @@ constexpr RouteEntry kRoutes[] = {
   // --- palettes and picture selections
   {"colorchanged", "deng_Color_Pallet", false, T::kLightPanel, "lighting"},
   {"colorchanged", "deng_audioColor_Pallet", false, T::kMusicLight, "music lighting"},
-  {"click_select_end", "device_key_light", false, T::kDevice, "keyboard"},
+  // The keyboard's picture is the panel "keyboard_device_key_light".
+  {"click_select_end", "keyboard_device_key_light", false, T::kDevice, "keyboard"},
   {"click_select_end", "mouse_device_key_light", false, T::kDevice, "mouse"},
 };
 // clang-format on
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && NameEquals(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -197,9 +192,9 @@ std::optional<Route> FindRoute(std::string_view type, std::string_view name) {
     if (type != entry.type) continue;
     if (entry.numbered) {
       if (split && split->prefix.size() > 1 &&
-          EqualNoCase(std::string_view(split->prefix).substr(0, split->prefix.size() - 1), entry.name))
+          NameEquals(std::string_view(split->prefix).substr(0, split->prefix.size() - 1), entry.name))
         return Route{entry.target, entry.owner};
-    } else if (EqualNoCase(name, entry.name)) {
+    } else if (NameEquals(name, entry.name)) {
       return Route{entry.target, entry.owner};
     }
   }

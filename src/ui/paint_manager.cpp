@@ -76,9 +76,13 @@ std::vector<CControlUI*> CPaintManagerUI::FindControls(std::string_view name) co
   return found;
 }
 
+bool IsSupportedDpi(int dpi) {
+  static constexpr int kSupported[] = {48, 72, 96, 120, 144, 168, 192};
+  return std::find(std::begin(kSupported), std::end(kSupported), dpi) != std::end(kSupported);
+}
+
 bool CPaintManagerUI::SetDPI(int dpi) {
-  static constexpr int kAllowed[] = {48, 72, 96, 120, 144, 168, 192};
-  if (std::find(std::begin(kAllowed), std::end(kAllowed), dpi) == std::end(kAllowed)) return false;
+  if (!IsSupportedDpi(dpi)) return false;
   if (dpi_ == dpi) return true;
   dpi_ = dpi;
   if (root_ != nullptr) {

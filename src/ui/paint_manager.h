@@ -15,6 +15,9 @@ namespace ririr {
 
 class CControlUI;
 
+// The window scales the skin supports: 48, 72, 96, 120, 144, 168 and 192 dpi.
+bool IsSupportedDpi(int dpi);
+
 class CPaintManagerUI {
  public:
   explicit CPaintManagerUI(QWidget* window = nullptr);
@@ -50,7 +53,7 @@ class CPaintManagerUI {
 
   // --- scale (dots per inch; 96 is 100 %)
   int GetDPI() const { return dpi_; }
-  // Accepts 48, 72, 96, 120, 144, 168 and 192; anything else is refused
+  // Accepts the supported scales (IsSupportedDpi); anything else is refused
   // (returns false and keeps the scale).
   bool SetDPI(int dpi);
   int Scale(int length) const { return length * dpi_ / 96; }

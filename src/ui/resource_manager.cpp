@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/debug_log.h"
+#include "platform/folders.h"
 #include "ui/ui_types.h"
 
 namespace ririr {
@@ -18,11 +19,6 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-std::string Slashes(std::string_view path) {
-  std::string out(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
 
 }  // namespace
 
@@ -32,7 +28,7 @@ CResourceManager& CResourceManager::Instance() {
 }
 
 void CResourceManager::SetSkinFolder(const std::string& folder) {
-  skinFolder_ = Slashes(folder);
+  skinFolder_ = NativePath(folder);
   if (!skinFolder_.empty() && skinFolder_.back() != '/') skinFolder_ += '/';
   resources_.clear();
   images_.clear();
@@ -49,13 +45,13 @@ void CResourceManager::ReadResourceIndex() {
     const auto attributes = xml.attributes();
     const QString id = attributes.value("id").toString();
     const QString path = attributes.value("file").toString();
-    if (!id.isEmpty() && !path.isEmpty()) resources_[Lower(id.toStdString())] = Slashes(path.toStdString());
+    if (!id.isEmpty() && !path.isEmpty()) resources_[Lower(id.toStdString())] = NativePath(path.toStdString());
   }
   if (xml.hasError()) DebugLogF("res.xml: %s", xml.errorString().toStdString().c_str());
 }
 
 std::string CResourceManager::SkinPath(std::string_view relative) const {
-  std::string path = Slashes(relative);
+  std::string path = NativePath(relative);
   if (!path.empty() && path.front() == '/') return path;
   return skinFolder_ + path;
 }
@@ -66,7 +62,7 @@ std::string CResourceManager::ResolveLayout(std::string_view resourceOrPath) con
 }
 
 QPixmap CResourceManager::LoadImage(std::string_view file) {
-  const std::string key = Slashes(file);
+  const std::string key = NativePath(file);
   const auto it = images_.find(key);
   if (it != images_.end()) return it->second;
   QPixmap pixmap(QString::fromStdString(SkinPath(key)));

@@ -1,5 +1,7 @@
 #include "ui/window_registry.h"
 
+#include "ui/paint_manager.h"
+
 #include <algorithm>
 
 #include "ui/control.h"
@@ -11,11 +13,6 @@ namespace {
 std::vector<WindowImplBase*>& Registry() {
   static std::vector<WindowImplBase*> windows;
   return windows;
-}
-
-bool IsAllowedScale(int dpi) {
-  static constexpr int kAllowed[] = {48, 72, 96, 120, 144, 168, 192};
-  return std::find(std::begin(kAllowed), std::end(kAllowed), dpi) != std::end(kAllowed);
 }
 
 // Runs `action` on every window that still exists when its turn comes: an
@@ -63,7 +60,7 @@ WindowImplBase* FindWindowByClassName(std::string_view className) {
 }
 
 bool ApplyScaleToAllWindows(int dpi) {
-  if (!IsAllowedScale(dpi)) return false;
+  if (!IsSupportedDpi(dpi)) return false;
   ForEachWindow([dpi](WindowImplBase& window) { window.SetDPI(dpi); });
   return true;
 }

@@ -279,7 +279,7 @@ void CDeviceManager::AttachCommand(int row) {
     if (!receiverRow) SwitchLink(row);
     return;
   }
-  const int identityRow = receiverRow && r.hasPartner != 0 ? r.partnerIndex : row;
+  const int identityRow = ResolveCableRow(row);
   CVantiroUSBDevice* device = FindDevice(identityRow);
   if (device == nullptr) return;
   CDeviceChannel& channel = device->CommandChannel();
@@ -309,7 +309,7 @@ void CDeviceManager::DetachCommand(int row) {
     if (!receiverRow) SwitchLink(row);
     return;
   }
-  const int identityRow = receiverRow && r.hasPartner != 0 ? r.partnerIndex : row;
+  const int identityRow = ResolveCableRow(row);
   CVantiroUSBDevice* device = FindDevice(identityRow);
   if (device == nullptr) return;
   if (Entry* entry = EntryOf(device)) StopLinkChecks(*entry);

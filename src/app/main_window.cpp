@@ -35,6 +35,7 @@
 #include "profile/indexed_name.h"
 #include "ui/dialog_builder.h"
 #include "ui/font_table.h"
+#include "ui/paint_manager.h"
 #include "ui/popup_menu.h"
 #include "ui/resource_manager.h"
 #include "ui/std_controls.h"
@@ -299,8 +300,17 @@ void CMainWnd::ApplyDisplayScale() {
     const QRect monitor = screen->geometry();
     if (monitor.width() > 1500 && monitor.height() > 960) dpi = 144;
   }
+  if (!IsSupportedDpi(dpi)) {
+    DebugLog("MAIN_WND DPI SET ERROR");
+    dpi = 96;
+  }
   uiDpi_ = dpi;
-  if (!ApplyScaleToAllWindows(uiDpi_)) DebugLog("MAIN_WND DPI SET ERROR");
+  // The working size is given at 96 dpi; the scale then enlarges it (1500 x
+  // 960 at 144 dpi, which is why that scale needs a larger monitor).
+  ApplyScaleToAllWindows(96);
+  move(0, 0);
+  SetBaseSize(QSize(kWorkingWidth, kWorkingHeight));
+  ApplyScaleToAllWindows(uiDpi_);
   CenterWindow();
   ShowWindow(wasVisible, wasVisible);
 }
@@ -613,6 +623,7 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
     if (wParam == kPbtApmResumeAutomatic) {
       systemAwake_ = true;
       TellDevicesLightControl(lightControl_);
+      ReplayHeldDeviceMessages();
     } else if (wParam == kPbtApmSuspend) {
       systemAwake_ = false;
       TellDevicesLightControl(false);
@@ -621,6 +632,9 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
     return 1;
   }
   if (!systemAwake_) {
+    // The scanner has already claimed or released the interface; dropping
+    // the message would lose the device until it is plugged in again.
+    if (msg == kWmDeviceArrived || msg == kWmDeviceRemoved) heldDeviceMessages_.emplace_back(msg, wParam);
     handled = true;
     return 0;
   }
@@ -673,6 +687,16 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
       break;
   }
   return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
+}
+
+void CMainWnd::ReplayHeldDeviceMessages() {
+  std::vector<std::pair<uint32_t, uintptr_t>> held;
+  held.swap(heldDeviceMessages_);
+  if (!devices_) return;
+  for (const auto& [msg, row] : held) {
+    intptr_t result = 0;
+    devices_->HandleMessage(msg, row, 0, result);
+  }
 }
 
 void CMainWnd::OnTimer(uint32_t id) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "device/device_manager.h"
 #include "device/discovery_scanner.h"
@@ -53,6 +55,11 @@ inline constexpr uint32_t kGameLightHoldMs = 5000;
 // A game message's effect is remembered as 1 when the current one is 0 or
 // above this.
 inline constexpr uint8_t kHighestRememberedEffect = 20;
+
+// The window's size at 96 dpi once the display scale is applied (it is
+// created at 800 x 572 and takes this size 100 ms after "windowinit").
+inline constexpr int kWorkingWidth = 1000;
+inline constexpr int kWorkingHeight = 640;
 
 // The bound within which each worker thread must stop at shutdown.
 inline constexpr int kThreadStopBoundMs = 1000;
@@ -180,6 +187,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void CloseSubWindows();
   void UpdateNoDeviceLink();
   void ShowLightControlText();
+  // Arrivals and removals that came while the system slept, applied in
+  // order once it is awake again.
+  void ReplayHeldDeviceMessages();
   void TellDevicesLightControl(bool on);
 
   MainWindowOptions options_;
@@ -193,6 +203,7 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // Removes any hook when the window goes.
   CDeviceHook hook_;
   HookDispatchCounts hookCounts_;
+  std::vector<std::pair<uint32_t, uintptr_t>> heldDeviceMessages_;
 
   uint32_t wakeUpMessage_ = 0;
   uint32_t updaterStatusMessage_ = 0;

@@ -76,6 +76,20 @@ std::string MakePrivateFolder() {
   return root;
 }
 
+// The offscreen platform's configuration: one screen of the given size at
+// 96 dpi. Returns the file's path; empty on failure.
+std::string WriteOffscreenScreen(const std::string& root, int width, int height) {
+  const std::string path = root + "/offscreen.json";
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return {};
+  const int written = std::fprintf(file,
+                                   "{\"screens\": [{\"name\": \"scenario\", \"x\": 0, \"y\": 0, \"width\": %d, "
+                                   "\"height\": %d, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+                                   width, height);
+  const bool closed = std::fclose(file) == 0;
+  return written > 0 && closed ? path : std::string();
+}
+
 int RunOne(int argc, char** argv, bool keep, const std::string& path) {
   ririr::scenario::Script script;
   std::string error;
@@ -88,7 +102,19 @@ int RunOne(int argc, char** argv, bool keep, const std::string& path) {
     std::fprintf(stderr, "%s: cannot create a private folder\n", path.c_str());
     return 1;
   }
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ririr::scenario::ScriptSetup setup;
+  if (!ririr::scenario::ReadSetup(script, setup, &error)) {
+    std::printf("%s:%s\n", path.c_str(), error.c_str());
+    return 1;
+  }
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    const std::string config = WriteOffscreenScreen(root, setup.screenWidth, setup.screenHeight);
+    if (config.empty()) {
+      std::fprintf(stderr, "%s: cannot write the offscreen screen's configuration\n", path.c_str());
+      return 1;
+    }
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+  }
   int code = 1;
   {
     QApplication app(argc, argv);

@@ -18,7 +18,11 @@
 
 #include "app/app_entry.h"
 #include "app/main_window.h"
+#include "device/device_tables.h"
 #include "device/hid_backend.h"
+#include "device/usb_device.h"
+#include "platform/qt/power_events.h"
+#include "platform/qt/window_messages.h"
 #include "emulator/emulator.h"
 #include "platform/folders.h"
 #include "platform/hid_backend_select.h"
@@ -103,10 +107,9 @@ int ScenarioRunner::Run() {
     std::fprintf(stderr, "%s: cannot start: %s\n", script_.path.c_str(), error.c_str());
     return 1;
   }
-  size_t index = 0;
-  for (const ScriptLine& line : script_.lines) {
-    // The product list was taken when the back end was installed.
-    if (index++ == 0 && line.words[0].text == "emulate") continue;
+  // The set-up lines were taken when the back end and the screen were made.
+  for (size_t index = setup_.firstCommand; index < script_.lines.size(); ++index) {
+    const ScriptLine& line = script_.lines[index];
     const Outcome outcome = Execute(line);
     if (!outcome.ok) {
       std::printf("%s:%d: expected %s, found %s\n", script_.path.c_str(), line.number, outcome.expected.c_str(),
@@ -121,15 +124,11 @@ int ScenarioRunner::Run() {
 }
 
 bool ScenarioRunner::Start(std::string& error) {
-  std::string spec;
-  if (!script_.lines.empty() && script_.lines.front().words[0].text == "emulate") {
-    const ScriptLine& first = script_.lines.front();
-    if (first.words.size() != 2) {
-      error = "line " + std::to_string(first.number) + ": \"emulate PRODUCT[@LINK],...\"";
-      return false;
-    }
-    spec = first.words[1].text;
+  if (!ReadSetup(script_, setup_, &error)) {
+    error = "line " + error;
+    return false;
   }
+  const std::string& spec = setup_.emulate;
 
   // The program's start-up steps: fonts, skin and style sheet, control
   // classes, named messages.
@@ -251,7 +250,9 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
   const std::string& command = w[0].text;
   const size_t n = w.size();
 
-  if (command == "emulate") return Outcome::Fail("emulate as the first command", "it on line " + std::to_string(line.number));
+  if (command == "emulate" || command == "screen") {
+    return Outcome::Fail(command + " before the first command", "it on line " + std::to_string(line.number));
+  }
   if (command == "click") return n == 2 ? Click(w[1].text) : Usage("click NAME", w);
   if (command == "select") return n == 2 ? SelectOption(w[1].text, true) : Usage("select NAME", w);
   if (command == "unselect") return n == 2 ? SelectOption(w[1].text, false) : Usage("unselect NAME", w);
@@ -295,6 +296,15 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
     mark_ = emulator_->TrafficMark();
     markSet_ = true;
     return Outcome::Pass();
+  }
+  if (command == "message") return Message(w);
+  if (command == "power") {
+    if (n == 2 && (w[1].text == "suspend" || w[1].text == "resume")) {
+      SendMessage(window_->GetHandle(), kWmPowerBroadcast, w[1].text == "suspend" ? kPbtApmSuspend : kPbtApmResumeAutomatic, 0, nullptr);
+      Settle();
+      return Outcome::Pass();
+    }
+    return Usage("power suspend|resume", w);
   }
   if (command == "expect") return Expect(w, 1);
   if (command == "screenshot") return n == 2 ? Screenshot(w[1].text) : Usage("screenshot FILE", w);
@@ -552,6 +562,17 @@ Outcome ScenarioRunner::CopyData(const std::vector<Word>& w) {
   return Outcome::Pass();
 }
 
+Outcome ScenarioRunner::Message(const std::vector<Word>& w) {
+  const std::optional<uint64_t> msg = w.size() == 4 ? ParseUnsigned(w[1].text) : std::nullopt;
+  const std::optional<uint64_t> wParam = w.size() == 4 ? ParseUnsigned(w[2].text) : std::nullopt;
+  const std::optional<int64_t> lParam = w.size() == 4 ? ParseInteger(w[3].text) : std::nullopt;
+  if (!msg || !wParam || !lParam || *msg > 0xFFFFFFFFu) return Usage("message MSG W L", w);
+  SendMessage(window_->GetHandle(), static_cast<uint32_t>(*msg), static_cast<uintptr_t>(*wParam),
+              static_cast<intptr_t>(*lParam), nullptr);
+  Settle();
+  return Outcome::Pass();
+}
+
 Outcome ScenarioRunner::Screenshot(const std::string& file) {
   Settle();
   const QPixmap picture = window_->grab();
@@ -597,6 +618,21 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
     if (visible != *want) return Outcome::Fail(std::string("window-visible ") + BoolText(*want), BoolText(visible));
     return Outcome::Pass();
   }
+  if (what == "dpi" || what == "language") {
+    const std::optional<int64_t> want = n == 2 ? ParseInteger(w[first + 1].text) : std::nullopt;
+    if (!want) return Usage("expect " + what + " N", w);
+    const int actual = what == "dpi" ? window_->PaintManager().GetDPI() : window_->LanguageIndex();
+    if (actual != *want) return Outcome::Fail(what + " " + std::to_string(*want), std::to_string(actual));
+    return Outcome::Pass();
+  }
+  if (what == "window-size") {
+    const std::string want = n == 2 ? w[first + 1].text : std::string();
+    const std::string actual = std::to_string(window_->width()) + "x" + std::to_string(window_->height());
+    if (want.find('x') == std::string::npos) return Usage("expect window-size WIDTHxHEIGHT", w);
+    if (actual != want) return Outcome::Fail("window-size " + want, actual);
+    return Outcome::Pass();
+  }
+  if (what == "effect") return ExpectEffect(w, first);
   if (what == "memory") return ExpectMemory(w, first);
   if (what == "traffic") return ExpectTraffic(w, first);
   if (what == "file") return ExpectFile(w, first);
@@ -656,6 +692,35 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
     }
   }
   if (actual != *number) return Outcome::Fail(what + " " + want + " of " + name, std::to_string(actual));
+  return Outcome::Pass();
+}
+
+CVantiroUSBDevice* ScenarioRunner::DeviceOf(int product) const {
+  if (product < 0 || window_->Devices() == nullptr) return nullptr;
+  const emu::ProductKind kind = emulator_->KindOf(product);
+  // The n-th product of a kind is the n-th device object of that kind.
+  int rank = 0;
+  for (int i = 0; i < product; ++i) {
+    if (emulator_->KindOf(i) == kind) ++rank;
+  }
+  ModelId model = kModelMouse;
+  if (kind == emu::ProductKind::Keyboard) model = kModelKeyboard;
+  if (kind == emu::ProductKind::MousePad) model = kModelMousePad;
+  if (kind == emu::ProductKind::Headset) model = kModelHeadset;
+  const std::vector<CVantiroUSBDevice*> devices = window_->Devices()->Devices(model);
+  return rank < static_cast<int>(devices.size()) ? devices[static_cast<size_t>(rank)] : nullptr;
+}
+
+Outcome ScenarioRunner::ExpectEffect(const std::vector<Word>& w, size_t first) {
+  const size_t n = w.size() - first;
+  const std::optional<uint64_t> want = n == 3 ? ParseUnsigned(w[first + 2].text) : std::nullopt;
+  if (!want) return Usage("expect effect PRODUCT N", w);
+  const int product = Product(w[first + 1].text);
+  if (product < 0) return Outcome::Fail("a product", Quote(w[first + 1].text));
+  CVantiroUSBDevice* device = DeviceOf(product);
+  if (device == nullptr) return Outcome::Fail("a device page of product " + w[first + 1].text, "none");
+  const unsigned actual = device->LightEngine().GetSettings().mode;
+  if (actual != *want) return Outcome::Fail("effect " + std::to_string(*want), std::to_string(actual));
   return Outcome::Pass();
 }
 

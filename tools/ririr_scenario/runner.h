@@ -15,6 +15,7 @@ namespace ririr {
 class CMainWnd;
 class CNamedMessageBus;
 class CControlUI;
+class CVantiroUSBDevice;
 class CFontTable;
 namespace emu {
 class Emulator;
@@ -65,12 +66,16 @@ class ScenarioRunner {
   Outcome Notify(const std::vector<Word>& words);
   Outcome SendNamed(const std::vector<Word>& words, bool broadcast);
   Outcome CopyData(const std::vector<Word>& words);
+  Outcome Message(const std::vector<Word>& words);
   Outcome Screenshot(const std::string& file);
 
   // Expectations.
   Outcome ExpectMemory(const std::vector<Word>& words, size_t first);
   Outcome ExpectTraffic(const std::vector<Word>& words, size_t first);
   Outcome ExpectFile(const std::vector<Word>& words, size_t first);
+  Outcome ExpectEffect(const std::vector<Word>& words, size_t first);
+  // The device object of an emulated product, or nullptr.
+  CVantiroUSBDevice* DeviceOf(int product) const;
 
   // "NAME" or "NAME[N]" (the N-th control of that name, from 0).
   CControlUI* Find(const std::string& name, std::string* found) const;
@@ -81,6 +86,7 @@ class ScenarioRunner {
   void RunLoopFor(int ms);
 
   Script script_;
+  ScriptSetup setup_;
   std::unique_ptr<CFontTable> fonts_;
   std::unique_ptr<CNamedMessageBus> bus_;
   std::shared_ptr<emu::Emulator> emulator_;

@@ -160,4 +160,43 @@ std::string Quote(std::string_view text) {
   return quoted;
 }
 
+bool ReadSetup(const Script& script, ScriptSetup& setup, std::string* error) {
+  setup = {};
+  bool emulateSeen = false;
+  bool screenSeen = false;
+  auto fail = [error](const ScriptLine& line, const std::string& reason) {
+    if (error != nullptr) *error = std::to_string(line.number) + ": " + reason;
+    return false;
+  };
+  size_t index = 0;
+  for (; index < script.lines.size(); ++index) {
+    const ScriptLine& line = script.lines[index];
+    const std::string& command = line.words[0].text;
+    if (command == "emulate") {
+      if (emulateSeen) return fail(line, "emulate given twice");
+      if (line.words.size() != 2) return fail(line, "expected \"emulate PRODUCT[@LINK],...\"");
+      emulateSeen = true;
+      setup.emulate = line.words[1].text;
+    } else if (command == "screen") {
+      if (screenSeen) return fail(line, "screen given twice");
+      const std::string size = line.words.size() == 2 ? line.words[1].text : std::string();
+      const size_t cross = size.find('x');
+      const std::optional<uint64_t> width =
+          cross == std::string::npos ? std::nullopt : ParseUnsigned(std::string_view(size).substr(0, cross));
+      const std::optional<uint64_t> height =
+          cross == std::string::npos ? std::nullopt : ParseUnsigned(std::string_view(size).substr(cross + 1));
+      if (!width || !height || *width < 320 || *height < 240 || *width > 16384 || *height > 16384) {
+        return fail(line, "expected \"screen WIDTHxHEIGHT\" (320x240 to 16384x16384)");
+      }
+      screenSeen = true;
+      setup.screenWidth = static_cast<int>(*width);
+      setup.screenHeight = static_cast<int>(*height);
+    } else {
+      break;
+    }
+  }
+  setup.firstCommand = index;
+  return true;
+}
+
 }  // namespace ririr::scenario

@@ -33,6 +33,18 @@ bool SplitLine(std::string_view line, std::vector<Word>& words, std::string* err
 // about the file) on error.
 bool LoadScript(const std::string& path, Script& script, std::string* error);
 
+// The set-up lines that may open a script, in any order, each at most once:
+// "emulate SPEC" and "screen WIDTHxHEIGHT".
+struct ScriptSetup {
+  std::string emulate;      // the emulator's product list; empty: none
+  int screenWidth = 1366;   // the size of the offscreen screen
+  int screenHeight = 768;
+  size_t firstCommand = 0;  // index of the first line after the set-up
+};
+
+// False with "LINE: reason" for a malformed or repeated set-up line.
+bool ReadSetup(const Script& script, ScriptSetup& setup, std::string* error);
+
 // Numbers: decimal, or hexadecimal with 0x; a leading "-" for signed ones.
 std::optional<int64_t> ParseInteger(std::string_view text);
 std::optional<uint64_t> ParseUnsigned(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -124,6 +125,31 @@ TEST(WindowMessages, StopEventEndsAWorkersSendWhileTheUiThreadIsBusy) {
   // The withdrawn message never reaches the handler later.
   DrainEvents();
   EXPECT_EQ(calls, 0);
+}
+
+TEST(WindowMessages, AStoppedSendNeverRunsEvenBeforeTheWorkerWakes) {
+  // The UI thread sets the stop event and goes straight back to its event
+  // loop: the queued message comes up before the worker may have woken to
+  // withdraw it. Repeated to meet both orders.
+  for (int round = 0; round < 20; ++round) {
+    int calls = 0;
+    CMessageTarget target([&](uint32_t, uintptr_t, intptr_t) -> intptr_t { return ++calls; });
+    CEvent stop(CEvent::Mode::kManualReset);
+    CEvent sending;
+    MessageResult result;
+    std::thread worker([&, handle = target.Handle()] {
+      sending.Set();
+      result = SendMessage(handle, kDeviceArrived, 1, 2, &stop);
+    });
+    ASSERT_TRUE(sending.Wait(10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop.Set();
+    DrainEvents();
+    worker.join();
+    DrainEvents();
+    EXPECT_EQ(calls, 0) << "round " << round;
+    EXPECT_EQ(result.status, MessageStatus::kCancelled) << "round " << round;
+  }
 }
 
 TEST(WindowMessages, AHandlerThatHasBegunIsWaitedForEvenWhenStopIsSet) {

@@ -217,19 +217,22 @@ check "removal while a send waits does not wait for it" "1" \
 sync_probe
 check "withdrawn events are never delivered, and were swallowed" "" "$(since_mark | grep -e '^hook' -e '^window key')"
 
-# --- removal from inside a handler: the worker waiting for that handler ends on its own
+# --- removal from inside a handler: it returns at once, and the worker that
+# waited for that handler is joined once the handler has returned
 request "install 1 keyboard" '^install 1 keyboard -> true$'
 sync_probe
 request "uninstall-in-handler" '^armed$'
 xdotool key h
 wait_for '^uninstall in handler -> '
-check "removal inside a handler returns 1" "1" \
-  "$(sed -n 's/^uninstall in handler -> \([0-9]*\) .*/\1/p' "$work/out")"
-check "the worker was left to end on its own" "1" \
-  "$(grep -c 'input hook: the recording thread did not end in time; it ends on its own' "$work/debug.log")"
+result=$(grep '^uninstall in handler -> ' "$work/out")
+check "removal inside a handler returns 1" "1" "$(sed -n 's/^uninstall in handler -> \([0-9]*\) .*/\1/p' <<<"$result")"
+check "removal inside a handler does not wait for its own worker" "1" \
+  "$([ "$(sed -n 's/.* ms=\([0-9]*\)$/\1/p' <<<"$result")" -lt 200 ] && echo 1)"
 sync_probe
 check "only the key being handled was reported" \
   "hook msg=WM_HOOK_KEY_SINGLEKEY_MSG wParam=0x100 scan=0x23 ext=0 vk=0x48 flags=0x0" "$(since_mark | grep '^hook')"
+check "the worker ended in time" "0" \
+  "$(cat "$work/debug.log" 2>/dev/null | grep -c 'input hook: the recording thread did not end in time')"
 request "install 1 keyboard" '^install 1 keyboard -> true$'
 sync_probe
 xdotool key i

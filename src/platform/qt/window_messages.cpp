@@ -19,12 +19,15 @@ const QEvent::Type kSentEventType = static_cast<QEvent::Type>(QEvent::registerEv
 struct SendCall {
   enum class State { kQueued, kRunning, kDone, kWithdrawn };
 
-  SendCall(uint32_t m, uintptr_t w, intptr_t l, std::shared_ptr<const void> keep)
-      : msg(m), wParam(w), lParam(l), keepAlive(std::move(keep)) {}
+  SendCall(uint32_t m, uintptr_t w, intptr_t l, CEvent* stop, std::shared_ptr<const void> keep)
+      : msg(m), wParam(w), lParam(l), stopEvent(stop), keepAlive(std::move(keep)) {}
 
   const uint32_t msg;
   const uintptr_t wParam;
   const intptr_t lParam;
+  // The sender's stop event (may be null). Valid while the call is queued:
+  // the sender is still waiting inside SendMessage then.
+  CEvent* const stopEvent;
   const std::shared_ptr<const void> keepAlive;
 
   std::mutex mutex;
@@ -113,6 +116,12 @@ class TargetReceiver final : public QObject {
         std::lock_guard lock(call->mutex);
         if (call->state != SendCall::State::kQueued) return true;  // withdrawn by the sender
         if (owner == nullptr) return true;  // the event's destructor reports kNoTarget
+        // A sender stopped before its message came up never has it run, even
+        // when it has not woken yet to withdraw the message itself.
+        if (call->stopEvent != nullptr && call->stopEvent->IsSet()) {
+          call->state = SendCall::State::kWithdrawn;
+          return true;
+        }
         call->state = SendCall::State::kRunning;
       }
       const intptr_t value = Run(call->msg, call->wParam, call->lParam);
@@ -246,13 +255,14 @@ MessageResult SendMessageWithLimit(const MessageTargetHandle& target, uint32_t m
     return {MessageStatus::kHandled, receiver->Run(msg, wParam, lParam)};
   }
 
-  auto call = std::make_shared<SendCall>(msg, wParam, lParam, std::move(keepAlive));
+  auto call = std::make_shared<SendCall>(msg, wParam, lParam, stopEvent, std::move(keepAlive));
   if (!core->Queue(new SentMessageEvent(call))) return {MessageStatus::kNoTarget, 0};
 
   const int which = WaitForAny({&call->done, stopEvent}, timeoutMs);
   if (which != 0) {
     const MessageStatus gaveUp = which < 0 ? MessageStatus::kTimeout : MessageStatus::kCancelled;
     std::unique_lock lock(call->mutex);
+    if (call->state == SendCall::State::kWithdrawn) return {gaveUp, 0};  // the receiver saw the stop first
     if (call->state == SendCall::State::kQueued || (call->state == SendCall::State::kRunning && call->keepAlive)) {
       call->state = SendCall::State::kWithdrawn;
       return {gaveUp, 0};

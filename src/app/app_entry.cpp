@@ -32,6 +32,8 @@ void RegisterApplicationMessages() {
 int RunApplication(int& argc, char** argv, const AppOptions& options) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(kAppName);
+  // Lets the desktop match the window to its launcher entry.
+  QGuiApplication::setDesktopFileName("org.ririr.Ezudoror");
   QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps the program running
 
   // 1. The program's private fonts; a missing "Font" folder changes nothing.

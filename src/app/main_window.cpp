@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <array>
 #include <cctype>
 #include <csignal>
@@ -191,6 +193,7 @@ void CMainWnd::OnWindowInit() {
   if (CNamedMessageBus* bus = CNamedMessageBus::Default()) bus->Broadcast(kLightControlAnnouncement, 1, 1);
   ApplyLanguage(ReadStoredLanguage());
   ReadScreenSize();
+  WatchScreens();
   if (options_.exitOnTerminationSignal) WatchTerminationSignals();
   // Hidden until the first device scan has run (its wake-up message shows it).
   ShowWindow(false, false);
@@ -587,6 +590,57 @@ ScanPassResult CMainWnd::ScanOnce() {
 
 void CMainWnd::OnDeviceListRefresh() { UpdateNoDeviceLink(); }
 
+// --------------------------------------------------------------- activation, hover and screens
+
+bool CMainWnd::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+      windowActive_ = userInteracting_ = e->type() == QEvent::WindowActivate;
+      TellDevicesInteraction();
+      break;
+    case QEvent::Enter:
+    case QEvent::Leave: {
+      const bool entered = e->type() == QEvent::Enter;
+      DebugLog(entered ? "鼠标移入" : "鼠标移出");
+      if (!windowActive_) {
+        userInteracting_ = entered;
+        TellDevicesInteraction();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return WindowImplBase::event(e);
+}
+
+void CMainWnd::TellDevicesInteraction() {
+  if (!devices_) return;
+  for (CVantiroUSBDevice* device : devices_->AllDevices()) device->SetPreviewEnabled(userInteracting_);
+}
+
+void CMainWnd::WatchScreens() {
+  auto watch = [this](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, [this] { OnDisplayChange(); }, Qt::UniqueConnection);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  connect(qApp, &QGuiApplication::screenAdded, this, watch);
+  if (QWindow* window = windowHandle()) {
+    connect(window, &QWindow::screenChanged, this, [this](QScreen*) {
+      // Moved to another monitor: the scale is chosen again for it.
+      DebugLog("界面 DPI 发生变化");
+      ApplyDisplayScale();
+    });
+  }
+}
+
+void CMainWnd::OnDisplayChange() {
+  DebugLog("显示器分辨率发生变化");
+  displayChanged_ = true;
+  ApplyDisplayScale();
+}
+
 void CMainWnd::OnCurrentDeviceChanged(int index, int modelCode, int variant) {
   DebugLogF("main window: current device %d (model %d, variant %d)", index, modelCode, variant);
   // A key capture does not follow the selection to another device (a macro
@@ -667,6 +721,12 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
     case kWmLanguageChanged:
       handled = true;
       ApplyLanguage(static_cast<int>(wParam));
+      if (devices_) {
+        for (CVantiroUSBDevice* device : devices_->AllDevices()) {
+          const ModelId model = device->GetModelId();
+          if (IsMouseModel(model) || IsKeyboardModel(model)) device->ReloadLanguageTexts();
+        }
+      }
       return 0;
     case kWmOpenSettings:
       handled = true;
@@ -679,6 +739,15 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
     case kWmIgnoredD02:
       handled = true;
       return 0;
+    case kWmCopyData: {
+      handled = true;
+      const auto* copy = reinterpret_cast<const CopyDataStruct*>(lParam);
+      // Kinds 1 and 2 come from the audio recorder (spectrum data for the
+      // music lighting).
+      if (copy == nullptr || (copy->dwData != 1 && copy->dwData != 2)) return 0;
+      NotYetBuilt("music lighting data");
+      return 1;
+    }
     case kWmTimer:
       handled = true;
       OnTimer(static_cast<uint32_t>(wParam));

@@ -129,6 +129,8 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // The display scale chosen for the screen that holds the window.
   void ApplyDisplayScale();
   bool IsSystemAwake() const { return systemAwake_; }
+  // Whether the user works with the window (active, or the mouse over it).
+  bool IsUserInteracting() const { return userInteracting_; }
 
   // --- global input hook and game messages
   CDeviceHook& DeviceHook() { return hook_; }
@@ -156,6 +158,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // The window manager's close button hides the window to the tray.
   bool OnCloseRequest() override;
   void showEvent(QShowEvent* event) override;
+  // Activation and the mouse entering or leaving the window set whether the
+  // user works with it, which every device's picture follows.
+  bool event(QEvent* event) override;
 
  private:
   void OnWindowInit();
@@ -187,6 +192,11 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void CloseSubWindows();
   void UpdateNoDeviceLink();
   void ShowLightControlText();
+  void TellDevicesInteraction();
+  // A monitor's resolution change, or the window moving to another monitor,
+  // chooses the display scale again.
+  void WatchScreens();
+  void OnDisplayChange();
   // Arrivals and removals that came while the system slept, applied in
   // order once it is awake again.
   void ReplayHeldDeviceMessages();

@@ -175,6 +175,8 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // back to the keyboard (CmdLightControl, model 1).
   void SetLightingEnabled(bool enabled);
   bool IsLightingEnabled() const { return lightingEnabled_; }
+  // Whether the picture follows every light frame: on while the user works
+  // with the main window (it is active or the mouse is over it).
   void SetPreviewEnabled(bool enabled) { previewEnabled_ = enabled; }
   bool IsPreviewEnabled() const { return previewEnabled_; }
   void SetPowerPollBusy(bool busy) { powerPollBusy_.store(busy); }
@@ -230,6 +232,9 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   virtual void MarkRingZones() { light_.MarkRingZones(); }
   virtual void RotateRing(int direction) { light_.RotateRing(direction); }
   virtual void ClearReactiveState() { light_.ClearReactiveState(); }
+  // After a language change: texts the page composes from language entries
+  // (rather than showing one key) are built again. The base shows none.
+  virtual void ReloadLanguageTexts() {}
   // Stores the type and shows its pages in "device_function_switch" and
   // "device_key_function_switch" (when both exist).
   virtual void SetFunctionPage(int type);

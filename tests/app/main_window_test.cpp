@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QEvent>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_entry.h"
 #include "app/main_window.h"
+#include "device/usb_device.h"
 #include "platform/hid_backend_select.h"
 #include "platform/qt/named_messages.h"
 #include "platform/settings_store.h"
@@ -161,6 +164,36 @@ TEST_F(MainWindowTest, LanguageSwitchReloadsTextsAndIsANoOpWhenRepeated) {
   window.reset();
   auto again = Open();
   EXPECT_EQ(again->LanguageIndex(), 1);
+}
+
+TEST_F(MainWindowTest, ActivationAndHoverSetWhetherThePicturesFollowTheLights) {
+  auto window = Open();
+  window->ScanOnce();
+  const std::vector<CVantiroUSBDevice*> devices = window->Devices()->AllDevices();
+  ASSERT_EQ(devices.size(), 2u);
+  auto send = [&](QEvent::Type type) {
+    QEvent event(type);
+    QApplication::sendEvent(window.get(), &event);
+  };
+  auto previews = [&] {
+    int on = 0;
+    for (CVantiroUSBDevice* device : devices) on += device->IsPreviewEnabled() ? 1 : 0;
+    return on;
+  };
+  send(QEvent::WindowDeactivate);
+  EXPECT_FALSE(window->IsUserInteracting());
+  EXPECT_EQ(previews(), 0);
+  // Inactive: the mouse over the window decides.
+  send(QEvent::Enter);
+  EXPECT_EQ(previews(), 2);
+  send(QEvent::Leave);
+  EXPECT_EQ(previews(), 0);
+  // Active: leaving the window changes nothing.
+  send(QEvent::WindowActivate);
+  EXPECT_EQ(previews(), 2);
+  send(QEvent::Leave);
+  EXPECT_TRUE(window->IsUserInteracting());
+  EXPECT_EQ(previews(), 2);
 }
 
 }  // namespace

@@ -622,7 +622,7 @@ void CMainWnd::TellDevicesInteraction() {
 
 void CMainWnd::WatchScreens() {
   auto watch = [this](QScreen* screen) {
-    connect(screen, &QScreen::geometryChanged, this, [this] { OnDisplayChange(); }, Qt::UniqueConnection);
+    connect(screen, &QScreen::geometryChanged, this, &CMainWnd::OnDisplayChange, Qt::UniqueConnection);
   };
   for (QScreen* screen : QGuiApplication::screens()) watch(screen);
   connect(qApp, &QGuiApplication::screenAdded, this, watch);

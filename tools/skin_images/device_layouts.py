@@ -215,7 +215,8 @@ def pad_lights():
     half = [  # (zone, centre x, centre y, horizontal)
         (1, PAD_CX - 70, top_y, True), (2, l + 70, top_y, True),
         (3, left_x, t + 85, False), (4, left_x, b - 85, False),
-        (5, l + 70, bottom_y, True), (6, l + 130, bottom_y, True), (7, PAD_CX - 30, bottom_y, True),
+        # Six zones spread evenly along the bottom edge, 52 px apart.
+        (5, l + 70, bottom_y, True), (6, l + 122, bottom_y, True), (7, PAD_CX - 26, bottom_y, True),
     ]
     for zone, x, y, horizontal in half:
         for z, cx in ((zone, x), (15 - zone, 2 * PAD_CX - x)):

@@ -201,7 +201,7 @@ void CMainWnd::OnWindowInit() {
     scanner_->Start(*sink_);
     power_ = std::make_unique<CPowerEvents>(CPowerEvents::SendToTarget(GetHandle()));
   }
-  // The light-sync thread belongs here as well; it starts once it is written.
+  lightSync_.Start();
   SetTimer(kTimerDisplayScale, 100);
   UpdateNoDeviceLink();
 }
@@ -344,6 +344,11 @@ void CMainWnd::Shutdown() {
       DebugLog("main window: the device-scan thread did not stop in time");
     }
   }
+  if (lightSync_.Stop(kThreadStopBoundMs) == StopOutcome::kTimedOut) {
+    DebugLog("main window: the light-sync thread did not stop in time");
+  }
+  // Nothing may write into the device pages once they start to go.
+  lightSync_.Targets().Set({});
   // Each device stops its own light and input threads, within their bounds,
   // when its page is destroyed with the window.
 }
@@ -588,7 +593,20 @@ ScanPassResult CMainWnd::ScanOnce() {
 
 // --------------------------------------------------------------- device list hooks
 
-void CMainWnd::OnDeviceListRefresh() { UpdateNoDeviceLink(); }
+void CMainWnd::OnDeviceListRefresh() {
+  UpdateNoDeviceLink();
+  UpdateLightSyncTargets();
+}
+
+void CMainWnd::UpdateLightSyncTargets() {
+  std::vector<CLightSyncTargets::Target> targets;
+  if (devices_) {
+    for (CVantiroUSBDevice* device : devices_->AllDevices()) {
+      targets.push_back({&device->CommandChannel(), &device->LightEngine()});
+    }
+  }
+  lightSync_.Targets().Set(std::move(targets));
+}
 
 // --------------------------------------------------------------- activation, hover and screens
 

@@ -15,6 +15,7 @@
 #include "device/device_manager.h"
 #include "device/discovery_scanner.h"
 #include "device/light_engine.h"
+#include "device/light_sync.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/input_hook.h"
 #include "ui/language_manager.h"
@@ -143,6 +144,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   ScanPassResult ScanOnce();
 
   CDeviceManager* Devices() const { return devices_.get(); }
+  // The synchronised lighting of every joined device (its thread runs from
+  // "windowinit" to the shutdown).
+  CLightSync& LightSync() { return lightSync_; }
   CDiscoveryScanner* Scanner() const { return scanner_.get(); }
   CTrayIcon& Tray() { return tray_; }
   CLanguageManager& Languages() { return languages_; }
@@ -193,6 +197,8 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void UpdateNoDeviceLink();
   void ShowLightControlText();
   void TellDevicesInteraction();
+  // The light-sync thread writes into every device of the list.
+  void UpdateLightSyncTargets();
   // A monitor's resolution change, or the window moving to another monitor,
   // chooses the display scale again.
   void WatchScreens();
@@ -210,6 +216,7 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   std::unique_ptr<CDiscoveryScanner> scanner_;
   std::unique_ptr<CWindowDiscoverySink> sink_;
   std::unique_ptr<CPowerEvents> power_;
+  CLightSync lightSync_;
   // Removes any hook when the window goes.
   CDeviceHook hook_;
   HookDispatchCounts hookCounts_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QEvent>
@@ -194,6 +196,35 @@ TEST_F(MainWindowTest, ActivationAndHoverSetWhetherThePicturesFollowTheLights) {
   send(QEvent::Leave);
   EXPECT_TRUE(window->IsUserInteracting());
   EXPECT_EQ(previews(), 2);
+}
+
+TEST_F(MainWindowTest, TheLightSyncThreadDrivesOnlyJoinedDevices) {
+  auto window = Open();
+  ASSERT_TRUE(window->LightSync().IsRunning());
+  window->ScanOnce();
+  const std::vector<CVantiroUSBDevice*> devices = window->Devices()->AllDevices();
+  ASSERT_EQ(devices.size(), 2u);
+  LightSyncParameters steady;
+  steady.effect = static_cast<uint8_t>(SyncEffect::kSteady);
+  steady.brightness = 3;
+  steady.speed = 4;
+  steady.red = 0x12;
+  steady.green = 0x34;
+  steady.blue = 0x56;
+  window->LightSync().SetParameters(steady);
+  CVantiroUSBDevice& joined = *devices[1];
+  ASSERT_GT(joined.LightEngine().GetLedCount(), 0u);
+  joined.CommandChannel().SetLightSynced(true);
+  const uint32_t colour = PackZoneColour(0x12, 0x34, 0x56, 255);
+  QElapsedTimer clock;
+  clock.start();
+  while (joined.LightEngine().GetZoneColour(0) != colour && clock.elapsed() < 5000) QThread::msleep(5);
+  for (size_t zone = 0; zone < joined.LightEngine().GetLedCount(); ++zone) {
+    EXPECT_EQ(joined.LightEngine().GetZoneColour(zone), colour) << "zone " << zone;
+  }
+  EXPECT_NE(devices[0]->LightEngine().GetZoneColour(0), colour);
+  window->Shutdown();
+  EXPECT_FALSE(window->LightSync().IsRunning());
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cctype>
+#include <memory>
+
+#include <json/json.h>
 
 #include "platform/debug_log.h"
 #include "platform/folders.h"
@@ -35,21 +34,29 @@ std::optional<QByteArray> ReadFile(const std::string& path) {
 }  // namespace
 
 std::optional<std::vector<LanguageEntry>> ParseLanguageConfig(std::string_view json) {
-  QJsonParseError error{};
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-  const QJsonValue list = document.object().value("Language");
+  Json::CharReaderBuilder builder;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value document;
+  std::string errors;
+  if (!reader->parse(json.data(), json.data() + json.size(), &document, &errors) || !document.isObject()) {
+    return std::nullopt;
+  }
+  const Json::Value& list = document["Language"];
   if (!list.isArray()) return std::nullopt;
+  auto text = [](const Json::Value& object, const char* name) {
+    const Json::Value& value = object[name];
+    return value.isString() ? value.asString() : std::string();
+  };
   std::vector<LanguageEntry> entries;
-  for (const QJsonValue& value : list.toArray()) {
-    const QJsonObject object = value.toObject();
+  for (const Json::Value& object : list) {
     LanguageEntry entry;
-    const double id = object.value("Language_ID").toDouble(-1);
-    if (id >= 0 && id <= 4294967295.0) entry.id = static_cast<uint32_t>(id);
-    entry.name = ToStdString(object.value("Language_name").toString());
-    entry.file = ToStdString(object.value("Language_file").toString());
-    entry.text = ToStdString(object.value("Language_text").toString());
+    if (object.isObject()) {
+      const Json::Value& id = object["Language_ID"];
+      if (id.isUInt()) entry.id = id.asUInt();
+      entry.name = text(object, "Language_name");
+      entry.file = text(object, "Language_file");
+      entry.text = text(object, "Language_text");
+    }
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -1,8 +1,6 @@
 #include "app/app_entry.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <memory>
 
 #include "app/main_window.h"
@@ -38,12 +36,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
 
   // 1. The program's private fonts; a missing "Font" folder changes nothing.
   CFontTable fonts;
-  const std::string fontFolder = ProgramFolder() + "Font/";
-  if (QDir(QString::fromStdString(fontFolder)).exists()) {
-    fonts.LoadPrivateFonts(fontFolder);
-    fonts.Rebuild();
-  }
-  fonts.Install();
+  fonts.SetUpForProgram();
 
   // 2. One instance per user: a second start wakes the first and leaves.
   const uint32_t wakeUp = RegisterNamedMessage(kAppName);
@@ -59,9 +52,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
 
   // 3. Skin resources and the style sheet.
   const std::string skin = ProgramFolder() + "skin/";
-  CResourceManager::Instance().SetSkinFolder(skin);
-  QFile sheet(QString::fromStdString(skin + "style.qss"));
-  if (sheet.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  if (!CResourceManager::Instance().UseSkin(skin)) DebugLogF("start-up: no style sheet in %s", skin.c_str());
   QApplication::setWindowIcon(QIcon(QString::fromStdString(skin + "common/device_ico/ms_device_selected.png")));
   RegisterApplicationControls();
 

@@ -99,6 +99,15 @@ int CFontTable::LoadPrivateFonts(const std::string& folder) {
 
 int CFontTable::LoadPrivateFonts() { return LoadPrivateFonts(ProgramFolder() + "Font/"); }
 
+void CFontTable::SetUpForProgram() {
+  const std::string folder = ProgramFolder() + "Font/";
+  if (QFile::exists(ToQString(folder))) {
+    LoadPrivateFonts(folder);
+    Rebuild();
+  }
+  Install();
+}
+
 bool CFontTable::LanguageChangeRebuildsFonts(int oldIndex, int newIndex) {
   const bool newOne = newIndex == 0 || newIndex == 1 || newIndex == 2 || newIndex == 15;
   const bool oldOne = oldIndex == 15 || oldIndex == -1 || oldIndex == 2 || oldIndex == 0;

@@ -78,6 +78,10 @@ class CFontTable {
   int LoadPrivateFonts(const std::string& folder);
   // The same from the program folder's "Font/".
   int LoadPrivateFonts();
+  // The program's start-up step: the private fonts of the program folder's
+  // "Font/" when that folder exists (a missing one changes nothing), then
+  // the table built and installed.
+  void SetUpForProgram();
 
   // Whether switching the language from `oldIndex` to `newIndex` rebuilds
   // the fonts: the new index is 0, 1, 2 or 15, or the old one was 15, -1, 2

@@ -1,5 +1,6 @@
 #include "ui/resource_manager.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -33,6 +34,14 @@ void CResourceManager::SetSkinFolder(const std::string& folder) {
   resources_.clear();
   images_.clear();
   ReadResourceIndex();
+}
+
+bool CResourceManager::UseSkin(const std::string& folder) {
+  SetSkinFolder(folder);
+  QFile sheet(ToQString(skinFolder_ + "style.qss"));
+  if (!sheet.open(QIODevice::ReadOnly)) return false;
+  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  return true;
 }
 
 // res.xml: <Res><Layout id="XML_MAIN" file="main.xml"/> ... </Res>

@@ -21,6 +21,10 @@ class CResourceManager {
 
   // The skin folder (with a trailing "/"); "res.xml" in it is read at once.
   void SetSkinFolder(const std::string& folder);
+  // SetSkinFolder, and the folder's "style.qss" as the application's style
+  // sheet. False when the style sheet cannot be read (the folder is used
+  // all the same).
+  bool UseSkin(const std::string& folder);
   const std::string& GetSkinFolder() const { return skinFolder_; }
 
   // The file of a resource id from "res.xml" ("XML_MAIN" -> ".../main.xml"),

@@ -1,7 +1,6 @@
 #include "runner.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -133,17 +132,9 @@ bool ScenarioRunner::Start(std::string& error) {
   // The program's start-up steps: fonts, skin and style sheet, control
   // classes, named messages.
   fonts_ = std::make_unique<CFontTable>();
-  const std::string fontFolder = ProgramFolder() + "Font/";
-  if (QDir(QString::fromStdString(fontFolder)).exists()) {
-    fonts_->LoadPrivateFonts(fontFolder);
-    fonts_->Rebuild();
-  }
-  fonts_->Install();
+  fonts_->SetUpForProgram();
   RegisterNamedMessage(kAppName);
-  const std::string skin = ProgramFolder() + "skin/";
-  CResourceManager::Instance().SetSkinFolder(skin);
-  QFile sheet(QString::fromStdString(skin + "style.qss"));
-  if (sheet.open(QIODevice::ReadOnly)) qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  CResourceManager::Instance().UseSkin(ProgramFolder() + "skin/");
   RegisterApplicationControls();
   RegisterApplicationMessages();
   bus_ = std::make_unique<CNamedMessageBus>();

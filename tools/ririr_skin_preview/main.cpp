@@ -23,7 +23,6 @@
 // (2 for a wrong command line).
 #include <QApplication>
 #include <QCursor>
-#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
@@ -248,12 +247,7 @@ int main(int argc, char** argv) {
   std::string skin = options.skin.empty() ? ririr::ProgramFolder() + "skin/" : options.skin;
   if (!skin.empty() && skin.back() != '/') skin += '/';
   if (!QFile::exists(QString::fromStdString(skin))) Fail("no skin folder " + skin);
-  ririr::CResourceManager::Instance().SetSkinFolder(skin);
-
-  QFile sheet(QString::fromStdString(skin + "style.qss"));
-  if (sheet.open(QIODevice::ReadOnly)) {
-    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
-  } else {
+  if (!ririr::CResourceManager::Instance().UseSkin(skin)) {
     Problems().push_back("no style.qss in " + skin);
     std::fprintf(stderr, "layout: no style.qss in %s\n", skin.c_str());
   }
@@ -261,12 +255,7 @@ int main(int argc, char** argv) {
   // The program's fonts: the font table by font id, and the private fonts of
   // the program folder's "Font" folder when there is one.
   ririr::CFontTable fonts;
-  const std::string fontFolder = ririr::ProgramFolder() + "Font/";
-  if (QDir(QString::fromStdString(fontFolder)).exists()) {
-    fonts.LoadPrivateFonts(fontFolder);
-    fonts.Rebuild();
-  }
-  fonts.Install();
+  fonts.SetUpForProgram();
 
   PreviewWindow window(options.layout);
   if (!window.Create(nullptr, "Skin preview", options.size)) {

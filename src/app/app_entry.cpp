@@ -8,6 +8,7 @@
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/hid_backend_select.h"
+#include "platform/qt/hook_messages.h"
 #include "platform/qt/named_messages.h"
 #include "platform/single_instance.h"
 #include "ui/control_factory.h"
@@ -25,6 +26,9 @@ void RegisterApplicationMessages() {
                            kAudioRecorderCommand}) {
     RegisterNamedMessage(name);
   }
+  // The hook and game messages, so that game events from other programs
+  // are understood from the start.
+  RegisterHookMessages();
 }
 
 int RunApplication(int& argc, char** argv, const AppOptions& options) {

@@ -20,7 +20,8 @@ int RunApplication(int& argc, char** argv, const AppOptions& options);
 // device controls under their layout and long names, and the device pages.
 void RegisterApplicationControls();
 
-// Registers the six named messages the program exchanges with others.
+// Registers the six named messages the program exchanges with others, and
+// the hook and game messages.
 void RegisterApplicationMessages();
 
 }  // namespace ririr

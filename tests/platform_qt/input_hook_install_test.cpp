@@ -102,7 +102,8 @@ TEST_F(InputHookInstall, ASecondInstallReplacesBothHooks) {
   ASSERT_TRUE(hook.Install(0, HookMode::kSingleKey, firstWindow_.Handle(), true, true));
   backend_.Take();
   ASSERT_TRUE(hook.Install(0, HookMode::kKbMacroLater, secondWindow_.Handle(), true, true));
-  EXPECT_EQ(backend_.Take(), (Calls{"keyboard remove", "UnInstallHook second", "keyboard install 16 second",
+  // The mouse hook is removed from the window it delivered to, not the new one.
+  EXPECT_EQ(backend_.Take(), (Calls{"keyboard remove", "UnInstallHook first", "keyboard install 16 second",
                                     "InstallHook second 16"}));
   EXPECT_EQ(CDeviceHook::State().mode, HookMode::kKbMacroLater);
   EXPECT_TRUE(CDeviceHook::State().target == secondWindow_.Handle());
@@ -110,7 +111,7 @@ TEST_F(InputHookInstall, ASecondInstallReplacesBothHooks) {
   // Another CDeviceHook shares the state: it replaces the same hooks.
   CDeviceHook other;
   ASSERT_TRUE(other.Install(0, static_cast<HookMode>(64), firstWindow_.Handle(), true, false));
-  EXPECT_EQ(backend_.Take(), (Calls{"keyboard remove", "UnInstallHook first", "keyboard install 64 first"}));
+  EXPECT_EQ(backend_.Take(), (Calls{"keyboard remove", "UnInstallHook second", "keyboard install 64 first"}));
   EXPECT_TRUE(CDeviceHook::State().keyboardHookInstalled);
   EXPECT_FALSE(CDeviceHook::State().hookDllActive);
 }
@@ -122,7 +123,7 @@ TEST_F(InputHookInstall, AFailedKeyboardHookKeepsModeAndTargetAndLeavesTheMouseH
   backend_.keyboardInstallSucceeds = false;
   EXPECT_FALSE(hook.Install(0, HookMode::kKbMacroPrevious, secondWindow_.Handle(), true, true));
   // The old hooks are gone (steps 1 and 2 ran), the new mouse hook was never asked for.
-  EXPECT_EQ(backend_.Take(), (Calls{"keyboard remove", "UnInstallHook second", "keyboard install 8 second"}));
+  EXPECT_EQ(backend_.Take(), (Calls{"keyboard remove", "UnInstallHook first", "keyboard install 8 second"}));
   const HookState state = CDeviceHook::State();
   EXPECT_FALSE(state.keyboardHookInstalled);
   EXPECT_FALSE(state.hookDllActive);

@@ -281,6 +281,33 @@ TEST(NamedMessagesOnBus, NamesUnknownToTheReceiverAreNotDelivered) {
   EXPECT_EQ(FindNamedMessage("A name nobody here registered"), 0u);
 }
 
+// Messages whose lParam points into the process are never taken from the
+// bus: another program could hand the window any address.
+TEST(NamedMessagesOnBus, ProcessOnlyMessagesFromTheBusAreDropped) {
+  REQUIRE_SESSION_BUS();
+  constexpr const char* kPointerMessage = "A message whose lParam points to a record";
+  const uint32_t id = RegisterProcessOnlyMessage(kPointerMessage);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(FindNamedMessage(kPointerMessage), id);
+  EXPECT_EQ(FindBusMessage(kPointerMessage), 0u);
+  RegisterNamedMessage(kGameEnd);
+  EXPECT_EQ(FindBusMessage(kGameEnd), FindNamedMessage(kGameEnd));
+
+  RemoteWindow remote("Pointer target", [](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 1; });
+  ASSERT_EQ(remote.registration, Registration::kRegistered);
+  CNamedMessageBus a;
+  CNamedMessageBus b;
+  RecordingWindow windowB;
+  ASSERT_EQ(b.RegisterWindow("Window B", windowB.Target()), Registration::kRegistered);
+  ASSERT_TRUE(a.Broadcast(kPointerMessage, 0x100, 4096));
+  ASSERT_TRUE(a.PostToWindow("Window B", kPointerMessage, 0x100, 4096));
+  ASSERT_TRUE(a.Broadcast(kGameEnd, 2, 2));
+  ASSERT_TRUE(windowB.WaitFor(1));
+  DrainEvents();
+  EXPECT_EQ(windowB.got, (std::vector<Got>{{kGameEnd, 2, 2}}));
+  EXPECT_EQ(a.SendToWindow("Pointer target", kPointerMessage, 0x100, 4096, 5000).status, MessageStatus::kFailed);
+}
+
 TEST(NamedMessagesOnBus, PostToATitleReachesOnlyThatWindow) {
   REQUIRE_SESSION_BUS();
   RegisterNamedMessage(kLightRequest);

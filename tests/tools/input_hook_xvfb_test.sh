@@ -142,6 +142,12 @@ check "x with Alt held is a system key" "1" "$(grep -c 'wParam=0x104 scan=0x2d e
 check "Caps Lock toggles while keys are captured" "$((1 - $(state_of caps "$before")))" "$(state_of caps "$after")"
 check "Num Lock toggles while keys are captured" "$((1 - $(state_of num "$before")))" "$(state_of num "$after")"
 check "no captured key reached the focused window" "" "$(grep '^window key' <<<"$captured")"
+# The server reports a grab as the focus leaving the window for the grab
+# window; grabbing on the focus window itself brings it straight back, so a
+# toolkit (whose deactivation waits for a following FocusIn) keeps the window
+# active and the capture running.
+check "the focused window keeps the focus during capture" "in" \
+  "$(grep '^window focus' "$work/out" | tail -1 | cut -d' ' -f3)"
 
 # A held key repeats as further key-downs only, as the low-level hook reports it.
 xdotool keydown a

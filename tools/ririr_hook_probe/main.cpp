@@ -14,8 +14,9 @@
 //                                  quit
 //                                it also shows a window of its own that holds the
 //                                keyboard focus and prints the key events that
-//                                reach it ("window key press keycode=N"): while
-//                                keys are captured there must be none.
+//                                reach it ("window key press keycode=N") and its
+//                                focus changes ("window focus out"): while keys
+//                                are captured there must be none of either.
 //   ririr-hook-probe --locks     prints the lock state: "caps=N num=N scroll=N"
 //   ririr-hook-probe --fallback  without an X display: feeds synthetic key and
 //                                mouse events to an object of its own and prints
@@ -178,7 +179,7 @@ class CFocusWindow {
     if (display_ == nullptr) return false;
     const Window root = XDefaultRootWindow(display_);
     window_ = XCreateSimpleWindow(display_, root, 10, 10, 200, 100, 0, 0, 0);
-    XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
     XMapWindow(display_, window_);
     XEvent event;
     do {
@@ -199,6 +200,10 @@ class CFocusWindow {
       if (event.type == KeyPress || event.type == KeyRelease) {
         PrintLine(std::string("window key ") + (event.type == KeyPress ? "press" : "release") +
                   " keycode=" + std::to_string(event.xkey.keycode));
+      } else if ((event.type == FocusIn || event.type == FocusOut) && event.xfocus.detail != NotifyPointer) {
+        // A toolkit deactivates its window on such a FocusOut.
+        PrintLine(std::string("window focus ") + (event.type == FocusIn ? "in" : "out") + " mode=" +
+                  std::to_string(event.xfocus.mode) + " detail=" + std::to_string(event.xfocus.detail));
       }
     }
   }

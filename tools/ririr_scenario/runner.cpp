@@ -45,7 +45,7 @@ std::string Joined(const std::vector<Word>& words, size_t first = 0) {
 }
 
 Outcome Usage(const std::string& usage, const std::vector<Word>& words) {
-  return Outcome::Fail("\"" + usage + "\"", "\"" + Joined(words) + "\"");
+  return Outcome::Malformed("\"" + usage + "\"", "\"" + Joined(words) + "\"");
 }
 
 std::optional<bool> ParseBool(const std::string& word) {
@@ -587,7 +587,7 @@ Outcome ScenarioRunner::WaitUntil(const std::vector<Word>& w) {
     Outcome outcome = Expect(expectation, first);
     if (outcome.ok) return outcome;
     // Syntax errors do not get better with time.
-    if (outcome.expected.starts_with("\"")) return outcome;
+    if (outcome.malformed) return outcome;
     if (static_cast<uint64_t>(clock.elapsed()) >= *timeout) {
       outcome.expected += " within " + std::to_string(*timeout) + " ms";
       return outcome;
@@ -630,7 +630,7 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
 
   const bool known = what == "text" || what == "visible" || what == "enabled" || what == "selected" ||
                      what == "value" || what == "items" || what == "children";
-  if (!known) return Outcome::Fail("an expectation", "\"" + what + "\"");
+  if (!known) return Outcome::Malformed("an expectation", "\"" + what + "\"");
   if (n != 3) return Usage("expect " + what + " NAME VALUE", w);
   const std::string& name = w[first + 1].text;
   const std::string& want = w[first + 2].text;

@@ -29,8 +29,15 @@ struct Outcome {
   bool ok = true;
   std::string expected;
   std::string found;
+  // The line itself is wrong (waiting cannot make it hold).
+  bool malformed = false;
   static Outcome Pass() { return {}; }
-  static Outcome Fail(std::string expected, std::string found) { return {false, std::move(expected), std::move(found)}; }
+  static Outcome Fail(std::string expected, std::string found) {
+    return {false, std::move(expected), std::move(found), false};
+  }
+  static Outcome Malformed(std::string expected, std::string found) {
+    return {false, std::move(expected), std::move(found), true};
+  }
 };
 
 class ScenarioRunner {

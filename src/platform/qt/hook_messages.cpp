@@ -12,7 +12,14 @@ struct HookMessageIds {
 const HookMessageIds& Ids() {
   static const HookMessageIds ids = [] {
     HookMessageIds registered;
-    for (size_t i = 0; i < kHookMessageNameCount; ++i) registered.ids[i] = RegisterNamedMessage(kHookMessageNames[i]);
+    // The 19 hook messages point to event records on the hook's stack: only
+    // the hook of this process may send them. Game messages carry numbers
+    // and come from other programs.
+    for (size_t i = 0; i < kHookMessageNameCount; ++i) {
+      const bool pointsIntoProcess = i < kHookMessageNameCount - kGameMessageCount;
+      registered.ids[i] = pointsIntoProcess ? RegisterProcessOnlyMessage(kHookMessageNames[i])
+                                            : RegisterNamedMessage(kHookMessageNames[i]);
+    }
     return registered;
   }();
   return ids;

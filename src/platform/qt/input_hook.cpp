@@ -633,7 +633,8 @@ bool CDeviceHook::Install(uint32_t reserved, HookMode mode, const MessageTargetH
     state.keyboardHookInstalled = false;
   }
   if (state.hookDllActive) {
-    backend.UnInstallMouseHook(target);
+    // Removed from the window it delivers to, which may not be the new one.
+    backend.UnInstallMouseHook(state.target);
     state.hookDllActive = false;
   }
   if (ownKeyboardHook) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/debug_log.h"
@@ -26,6 +27,7 @@ struct NameTable {
   std::mutex mutex;
   std::vector<std::string> names;                  // index = id - kFirstNamedMessageId
   std::unordered_map<std::string, uint32_t> byKey;  // lower-case name -> id
+  std::unordered_set<uint32_t> processOnly;         // ids never taken from the bus
 };
 
 NameTable& Names() {
@@ -131,6 +133,22 @@ uint32_t FindNamedMessage(std::string_view name) {
   std::lock_guard lock(table.mutex);
   const auto found = table.byKey.find(LowerAscii(name));
   return found == table.byKey.end() ? 0 : found->second;
+}
+
+uint32_t RegisterProcessOnlyMessage(std::string_view name) {
+  const uint32_t id = RegisterNamedMessage(name);
+  if (id == 0) return 0;
+  NameTable& table = Names();
+  std::lock_guard lock(table.mutex);
+  table.processOnly.insert(id);
+  return id;
+}
+
+uint32_t FindBusMessage(std::string_view name) {
+  const uint32_t id = FindNamedMessage(name);
+  NameTable& table = Names();
+  std::lock_guard lock(table.mutex);
+  return table.processOnly.contains(id) ? 0 : id;
 }
 
 std::string NamedMessageName(uint32_t id) {
@@ -389,14 +407,14 @@ intptr_t MessagesAdaptor::Answer(const MessageResult& result) {
 
 void MessagesAdaptor::Post(const QString& title, const QString& name, qulonglong wParam, qlonglong lParam) {
   const MessageTargetHandle window = impl_.FindLocal(ToStd(title));
-  const uint32_t id = FindNamedMessage(ToStd(name));
+  const uint32_t id = FindBusMessage(ToStd(name));
   if (id != 0) PostMessage(window, id, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam));
 }
 
 qlonglong MessagesAdaptor::Send(const QString& title, const QString& name, qulonglong wParam, qlonglong lParam) {
   const MessageTargetHandle window = WindowFor(title);
   if (!window.IsAlive()) return 0;
-  const uint32_t id = FindNamedMessage(ToStd(name));
+  const uint32_t id = FindBusMessage(ToStd(name));
   if (id == 0) {
     sendErrorReply(QLatin1String(kUnknownMessageError), QStringLiteral("\"%1\" is not a message here").arg(name));
     return 0;
@@ -422,7 +440,7 @@ void MessagesAdaptor::OnBroadcast(const QDBusMessage& message) {
       !IntegerArgument(args[2], lParam)) {
     return;
   }
-  const uint32_t id = FindNamedMessage(ToStd(args[0].toString()));
+  const uint32_t id = FindBusMessage(ToStd(args[0].toString()));
   if (id != 0) impl_.PostToAllLocal(id, wParam, lParam);
 }
 

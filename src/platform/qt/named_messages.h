@@ -44,6 +44,14 @@ inline constexpr uint32_t kLastNamedMessageId = 0xFFFF;
 uint32_t RegisterNamedMessage(std::string_view name);
 // The id of a registered name, 0 when it was never registered.
 uint32_t FindNamedMessage(std::string_view name);
+// Registers a name whose messages carry pointers into this process (lParam
+// pointing to a record): they are delivered only within the process, and
+// one arriving from the bus is dropped, since another program could hand
+// the window any address.
+uint32_t RegisterProcessOnlyMessage(std::string_view name);
+// The id of a registered name that may come from the bus: 0 when unknown or
+// registered process-only.
+uint32_t FindBusMessage(std::string_view name);
 // The name (as first registered) of a named-message id; empty when unknown.
 std::string NamedMessageName(uint32_t id);
 

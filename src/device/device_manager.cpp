@@ -553,6 +553,7 @@ void CDeviceManager::RecordSelection(int selected) {
   currentModelCode_ = item != nullptr ? item->GetModelCode() : 0;
   currentVariant_ = item != nullptr ? item->GetVariant() : 0;
   if (item != nullptr) ShowPowerTab(item);
+  UpdateSelectorArrows();
   if (host_ != nullptr) host_->OnCurrentDeviceChanged(currentIndex_, currentModelCode_, currentVariant_);
 }
 
@@ -574,7 +575,26 @@ CVantiroUSBDevice* CDeviceManager::CurrentDevice() const {
 }
 
 void CDeviceManager::UpdateNoDeviceLink() {
-  if (CControlUI* link = noDeviceLink_.data()) link->SetVisible(FirstVisibleItem().second == 0);
+  const bool none = FirstVisibleItem().second == 0;
+  if (CControlUI* link = noDeviceLink_.data()) link->SetVisible(none);
+  // The hint takes the place of the device page and its power panel, which
+  // would otherwise still show the last device.
+  if (CControlUI* pages = deviceSwitch_.data()) pages->SetVisible(!none);
+  if (CControlUI* panels = powerSwitch_.data()) panels->SetVisible(!none);
+  UpdateSelectorArrows();
+}
+
+void CDeviceManager::UpdateSelectorArrows() {
+  const int selected = SelectedItemIndex();
+  bool before = false;
+  bool after = false;
+  for (int i = 0; i < ItemCount(); ++i) {
+    const CDeviceOptionUI* item = ItemAt(i);
+    if (item == nullptr || !item->IsItemVisible() || selected < 0 || i == selected) continue;
+    (i < selected ? before : after) = true;
+  }
+  if (CControlUI* previous = paint_.FindControl(kSelectPrevious)) previous->SetEnabled(before);
+  if (CControlUI* next = paint_.FindControl(kSelectNext)) next->SetEnabled(after);
 }
 
 void CDeviceManager::UpdateLightSyncOffer() {

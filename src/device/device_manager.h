@@ -57,6 +57,8 @@ inline constexpr const char* kDeviceSelectLayout = "device_select_layout";
 inline constexpr const char* kDeviceSwitch = "device_switch";
 inline constexpr const char* kDevicePowerSwitch = "device_power_switch";
 inline constexpr const char* kNoDeviceLink = "No_device_Link";
+inline constexpr const char* kSelectPrevious = "device_select_prev";
+inline constexpr const char* kSelectNext = "device_select_next";
 
 // What the main window does for the list.
 class IDeviceManagerHost {
@@ -154,8 +156,11 @@ class CDeviceManager {
   std::pair<int, int> FirstVisibleItem() const;
   // The device of the selected visible item, or nullptr.
   CVantiroUSBDevice* CurrentDevice() const;
-  // Shows "No_device_Link" exactly while no item is visible.
+  // Shows "No_device_Link" exactly while no item is visible, in place of the
+  // device pages and power panels.
   void UpdateNoDeviceLink();
+  // The selector's arrows are enabled while a visible item lies that way.
+  void UpdateSelectorArrows();
 
   // --- lookup
   int ItemCount() const;

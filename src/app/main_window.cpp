@@ -123,6 +123,8 @@ void OnTerminationSignal(int /*signal*/) {
 
 constexpr const char* kLightOnText = "light_control_on";
 constexpr const char* kLightOffText = "light_control_off";
+constexpr uint32_t kLightOnColour = 0xFF00D4FF;
+constexpr uint32_t kLightOffColour = 0xFF8A94A3;
 
 }  // namespace
 
@@ -254,6 +256,8 @@ void CMainWnd::ShowLightControlText() {
   if (CControlUI* status = FindControl("control_light_status")) {
     status->SetResourceText(true);
     status->SetText(lightControl_ ? kLightOnText : kLightOffText);
+    // The accent while the program drives the lights, grey while it does not.
+    status->SetTextColor(lightControl_ ? kLightOnColour : kLightOffColour);
   }
 }
 
@@ -270,7 +274,7 @@ void CMainWnd::UpdateNoDeviceLink() {
 
 void CMainWnd::ShowAndRaise() {
   UpdateNoDeviceLink();
-  hiddenInTray_ = false;
+  SetHiddenInTray(false);
   if (isMinimized()) showNormal();
   ShowWindow(true, true);
   raise();
@@ -279,8 +283,23 @@ void CMainWnd::ShowAndRaise() {
 
 void CMainWnd::HideToTray() {
   CloseSubWindows();
-  ShowWindow(false, false);
-  hiddenInTray_ = true;
+  if (tray_.IsAvailable()) {
+    ShowWindow(false, false);
+  } else {
+    // Without a tray a hidden window could only come back through a second
+    // start; minimised, it stays in the task bar and keeps running.
+    showMinimized();
+  }
+  SetHiddenInTray(true);
+}
+
+void CMainWnd::SetHiddenInTray(bool hidden) {
+  hiddenInTray_ = hidden;
+  if (!devices_) return;
+  for (CVantiroUSBDevice* device : devices_->AllDevices()) {
+    const ModelId model = device->GetModelId();
+    if ((IsMouseModel(model) || IsKeyboardModel(model)) && device->HasPowerStatus()) device->SetHiddenInTray(hidden);
+  }
 }
 
 void CMainWnd::CloseSubWindows() {

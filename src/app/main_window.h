@@ -197,6 +197,8 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void UpdateNoDeviceLink();
   void ShowLightControlText();
   void TellDevicesInteraction();
+  // The window's and each mouse's and keyboard's hidden-in-tray flag.
+  void SetHiddenInTray(bool hidden);
   // The light-sync thread writes into every device of the list.
   void UpdateLightSyncTargets();
   // A monitor's resolution change, or the window moving to another monitor,

@@ -134,6 +134,10 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   int GetKindRow() const { return kindRow_; }
   void SetHasPowerStatus(bool has) { hasPowerStatus_ = has; }
   bool HasPowerStatus() const { return hasPowerStatus_; }
+  // Set while the main window is hidden in the tray (mice and keyboards
+  // with power status); the keyboard skips its status polling meanwhile.
+  void SetHiddenInTray(bool hidden) { hiddenInTray_.store(hidden); }
+  bool IsHiddenInTray() const { return hiddenInTray_.load(); }
   void SetExtra(int32_t extra) { extra_ = extra; }
   int32_t GetExtra() const { return extra_; }
   void SetProfileName(std::string_view name) { profileName_ = std::string(name); }
@@ -331,6 +335,7 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   bool lightingEnabled_ = true;
   bool previewEnabled_ = true;
   bool hasPowerStatus_ = false;
+  std::atomic<bool> hiddenInTray_{false};
   std::atomic<bool> powerPollBusy_{false};
   SupportedInterface identity_;
   int kindIndex_ = 0;

@@ -100,13 +100,20 @@ TEST_F(MainWindowTest, CloseButtonHidesToTrayAndKeepsRunning) {
   window->ShowAndRaise();
   ASSERT_TRUE(window->isVisible());
   Click(*window, "closebtn");
-  EXPECT_FALSE(window->isVisible());
+  // Hidden in the tray; without one (as on the offscreen platform) minimised,
+  // so that it can still be found.
+  if (window->Tray().IsAvailable()) {
+    EXPECT_FALSE(window->isVisible());
+  } else {
+    EXPECT_TRUE(window->isMinimized());
+  }
   EXPECT_TRUE(window->IsHiddenInTray());
   EXPECT_FALSE(window->IsShutDown());
   // A left click on the tray icon brings it back.
   ASSERT_TRUE(window->Tray().SimulateClick(CTrayIcon::Button::kLeft));
   QApplication::processEvents();
   EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isMinimized());
   EXPECT_FALSE(window->IsHiddenInTray());
 }
 

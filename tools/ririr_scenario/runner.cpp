@@ -605,7 +605,8 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
   if (what == "window-visible") {
     const std::optional<bool> want = n == 2 ? ParseBool(w[first + 1].text) : std::nullopt;
     if (!want) return Usage("expect window-visible true|false", w);
-    const bool visible = window_->isVisible();
+    // What the user sees: shown and not minimised.
+    const bool visible = window_->isVisible() && !window_->isMinimized();
     if (visible != *want) return Outcome::Fail(std::string("window-visible ") + BoolText(*want), BoolText(visible));
     return Outcome::Pass();
   }

@@ -407,7 +407,12 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
   } else if (NameEquals(name, "restorebtn")) {
     showNormal();
   } else if (NameEquals(name, "nodevice_ok_btn")) {
-    ShowWindow(false, false);
+    // Hidden (minimised when there is no tray to bring it back from).
+    if (tray_.IsAvailable()) {
+      ShowWindow(false, false);
+    } else {
+      showMinimized();
+    }
   } else if (NameEquals(name, "control_light_status")) {
     SetLightControl(!lightControl_, true);
   } else if (NameEquals(name, "device_select_prev")) {

@@ -201,7 +201,7 @@ def keycap_rect(x, y, w, h):
 
 
 # ---------------------------------------------------------------- mouse pad
-PAD_SIZE = (440, 300)
+PAD_SIZE = (440, 320)
 PAD_BODY = (20, 34, 420, 284)
 PAD_CX = 220
 
@@ -229,7 +229,7 @@ def pad_lights():
 
 
 # ---------------------------------------------------------------- headset
-HS_SIZE = (360, 420)
+HS_SIZE = (360, 450)
 HS_CUPS = ((92, 262), (268, 262))   # centres of the ear cups' outer faces
 HS_RING = 36                        # radius of the light ring
 
@@ -278,11 +278,17 @@ STYLES = """  <!-- Buttons of the device pictures: a light zone shows its LED th
 """ % {"hot": KEY_HOT, "pushed": KEY_PUSHED, "mark": KEYSET_MARK, "pill": PILL_GLOW, "dot": DOT_GLOW,
        "cell": CELL_GLOW, "keycap": KEYCAP_GLOW, "logo": LOGO_GLOW}
 
+# The placeholders' texts are language keys (data/skin/lan_*.xml).
 PLACEHOLDER = """        <VerticalLayout name=%(name)s inset="0,4,0,0" childpadding="6">
-          <Label text=%(title)s class="section" font="8" height="18"/>
-          <Text text=%(hint)s class="dim" font="8" height="40"/>
+          <Label text=%(title)s resourcetext="true" class="section" font="8" height="18"/>
+          <Text text=%(hint)s resourcetext="true" class="dim" font="8" height="40"/>
           <Control/>
         </VerticalLayout>"""
+
+# Every page: the picture centred in the room left of the function card,
+# whose width is the same on every page.
+CARD_WIDTH = 324
+CARD_GAP = 16
 
 
 def placeholder(name, title, hint):
@@ -296,24 +302,33 @@ def function_card(pages):
     return """    <!-- Function pages: device_function_switch page 0 holds the light and
          key pages (device_key_function_switch); pages 1-3 hold macros,
          pointer and system settings. The panels are placed into them. -->
-    <VerticalLayout name="device_function_area" class="card" inset="16,14,16,16" childpadding="8">
+    <VerticalLayout name="device_function_area" class="card" width="%d" padding="%d,0,0,0" inset="16,14,16,16" childpadding="8">
       <TabLayout name="device_function_switch">
         <TabLayout name="device_key_function_switch">
 %s
         </TabLayout>
 %s
       </TabLayout>
-    </VerticalLayout>""" % (key_pages.replace("\n        ", "\n          ").replace("        <Vertical", "          <Vertical", 1), other)
+    </VerticalLayout>""" % (CARD_WIDTH, CARD_GAP,
+                             key_pages.replace("\n        ", "\n          ").replace("        <Vertical", "          <Vertical", 1),
+                             other)
 
 
 COMMON_PAGES = {
-    "key": [("device_light_page", "LIGHTING", "Effects and colours of the zones shown on the picture."),
-            ("device_key_page", "KEY ASSIGNMENT", "Click a key on the picture to give it another function."),
-            ("device_system_key_page", "KEY OPTIONS", "Options that act on several keys at once.")],
-    "other": [("device_macro_page", "MACROS", "Recorded key and mouse sequences."),
-              ("device_pointer_page", "PERFORMANCE", "Pointer speed, DPI stages and report rate."),
-              ("device_system_page", "SYSTEM", "Settings of the operating system for this device.")],
+    "key": [("device_light_page", "page_light_title", "page_light_text"),
+            ("device_key_page", "page_key_title", "page_key_text"),
+            ("device_system_key_page", "page_key_options_title", "page_key_options_text")],
+    "other": [("device_macro_page", "page_macro_title", "page_macro_text"),
+              ("device_pointer_page", "page_pointer_title", "page_pointer_text"),
+              ("device_system_page", "page_system_title", "page_system_text")],
 }
+
+
+def caption(name, text_key, rect, section=False):
+    """The line under a device picture, a language key, alike on every page."""
+    cls = "section" if section else "dim"
+    return '\n      <Label name="%s" float="true" pos="%s" text="%s" resourcetext="true" class="%s" font="8" align="center"/>' % (
+        name, pos(rect), text_key, cls)
 
 
 def page(device_class, page_name, panel_name, size, picture, buttons, comment, extra_children=""):
@@ -323,10 +338,12 @@ def page(device_class, page_name, panel_name, size, picture, buttons, comment, e
      Written by tools/skin_images/device_layouts.py; change the script, not this file. -->
 <Window>
   <Include source="styles.xml"/>
-%(styles)s  <%(cls)s name=%(page)s inset="12,12,12,12" childpadding="16" childvalign="vcenter">
+%(styles)s  <%(cls)s name=%(page)s inset="0,12,0,12" childvalign="vcenter">
+    <Control/>
     <SelectPanel name=%(panel)s width="%(w)d" height="%(h)d" bkimage="%(picture)s">
 %(buttons)s%(extra)s
     </SelectPanel>
+    <Control/>
 %(card)s
   </%(cls)s>
 </Window>
@@ -344,13 +361,13 @@ def mouse_page():
         buttons.append(button(name, rect, "device_led_cell", tooltip="Zone %s" % name.split("_")[-1]))
     for name, rect, tip in mouse_buttons():
         buttons.append(button(name, rect, "device_key", tooltip=tip))
-    caption = '\n      <Label name="mouse_zone_caption" float="true" pos="%s" text="LIGHT ZONES" class="section" font="8" align="center"/>' % pos(
-        (0, MOUSE_STRIP_Y - 24, MOUSE_SIZE[0], MOUSE_STRIP_Y - 6))
+    zones = caption("mouse_zone_caption", "page_mouse_zones", (0, MOUSE_STRIP_Y - 24, MOUSE_SIZE[0], MOUSE_STRIP_Y - 6),
+                    section=True)
     return page("VantiroMouseDevice", "mouse_device_page", "mouse_device_key_light", MOUSE_SIZE,
                 "device/mouse.png", buttons,
                 "The mouse page: the top view with its 11 keys (key_0..key_10) and 15 light zones\n"
                 "     (light_0..light_14, round the body), the logo, and the zones again as a strip\n"
-                "     (light_0_0..light_0_14).", caption)
+                "     (light_0_0..light_0_14).", zones)
 
 
 def keyboard_page():
@@ -368,8 +385,7 @@ def keyboard_page():
             # position has its buttons, never shown.
             lights.append(button("light_%d" % position, (0, 0, 1, 1), "device_led_key", visible=False))
             buttons.append(button("key_%d" % position, (0, 0, 1, 1), "device_keycap", visible=False))
-    hint = '\n      <Label name="keyboard_hint" float="true" pos="%s" text="Click a key, or drag across the keys to select several." class="dim" font="8" align="center"/>' % pos(
-        (0, KB_BODY[3] + 12, KB_SIZE[0], KB_BODY[3] + 32))
+    hint = caption("keyboard_hint", "page_keyboard_hint", (0, KB_BODY[3] + 12, KB_SIZE[0], KB_BODY[3] + 32))
     return page("VantiroKeyboardDevice", "keyboard_device_page", "keyboard_device_key_light", KB_SIZE,
                 "device/keyboard.png", lights + buttons,
                 "The keyboard page: 170 key positions, each with a key button (key_n) over its LED\n"
@@ -378,8 +394,7 @@ def keyboard_page():
 
 def pad_page():
     buttons = [button(name, rect, "device_led_pill") for name, rect in pad_lights()]
-    hint = '\n      <Label name="mousepad_hint" float="true" pos="%s" text="15 light zones round the edge" class="dim" font="8" align="center"/>' % pos(
-        (0, PAD_SIZE[1] - 14, PAD_SIZE[0], PAD_SIZE[1]))
+    hint = caption("mousepad_hint", "page_mousepad_hint", (0, PAD_BODY[3] + 12, PAD_SIZE[0], PAD_BODY[3] + 32))
     return page("VantiroMousePadDevice", "mousepad_device_page", "mousepad_device_key_light", PAD_SIZE,
                 "device/mousepad.png", buttons,
                 "The mouse pad page: the logo of the cable hub (light_0) and 14 zones round the\n"
@@ -389,10 +404,11 @@ def pad_page():
 def headset_page():
     buttons = [button(name, rect, "device_led_dot" if name != "light_12" else "device_led_pill")
                for name, rect in headset_lights()]
+    hint = caption("hs6533_hint", "page_headset_hint", (0, HS_SIZE[1] - 20, HS_SIZE[0], HS_SIZE[1]))
     return page("VantiroHS6533Device", "hs6533_device_page", "hs6533_device_key_light", HS_SIZE,
                 "device/headset.png", buttons,
                 "The headset page: six LEDs round each ear cup (light_0..light_5 left,\n"
-                "     light_6..light_11 right) and the headband logo (light_12).")
+                "     light_6..light_11 right) and the headband logo (light_12).", hint)
 
 
 def main():

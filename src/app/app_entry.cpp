@@ -70,7 +70,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
   if (!backendReady) {
     DebugLogF("start-up: no HID back end: %s", error.c_str());
     std::fprintf(stderr, "ririr-ezudoror: %s\n", error.c_str());
-    return 0;
+    return 2;
   }
 
   // 6. The main window; its initialisation starts the device scan.

@@ -4,7 +4,8 @@
 //   ririr-ezudoror [--demo] [--emulate SPEC]
 //
 // --demo emulates all four products (RIRIR_EMULATE=mouse,keyboard,pad,headset);
-// --emulate takes a list in the same form as RIRIR_EMULATE.
+// --emulate takes a list in the same form as RIRIR_EMULATE. An unknown
+// option or a product list that cannot be emulated ends it with 2.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: ririr-ezudoror [--demo] [--emulate mouse,keyboard,pad,headset]\n");
       return 0;
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      std::fprintf(stderr, "ririr-ezudoror: unknown option %s\nusage: ririr-ezudoror [--demo] [--emulate SPEC]\n",
+                   argv[i]);
+      return 2;
     }
   }
   return ririr::RunApplication(argc, argv, options);

@@ -57,7 +57,7 @@ def mouse_zone_points():
     pts = {}
     for i, t in enumerate(MOUSE_ZONE_T):
         y = MOUSE_TOP + t * (MOUSE_BOTTOM - MOUSE_TOP)
-        hw = mouse_outline_half_width(t) - 9
+        hw = mouse_outline_half_width(t) - 11  # clear of the side buttons on the edge
         pts[i] = (MOUSE_CX - hw, y)
         pts[13 - i] = (MOUSE_CX + hw, y)
     pts[14] = (MOUSE_CX, MOUSE_BOTTOM - 15)
@@ -69,11 +69,12 @@ def mouse_t(y):
 
 
 def mouse_side_button(y0, y1, right=False):
-    """A side button straddling the body's edge between y0 and y1."""
+    """A side button on the body's edge between y0 and y1, mostly outside it
+    so that the light zones along the edge stay clear."""
     hw = mouse_outline_half_width(mouse_t((y0 + y1) / 2.0))
     if right:
-        return (MOUSE_CX + hw - 9, y0, MOUSE_CX + hw + 5, y1)
-    return (MOUSE_CX - hw - 5, y0, MOUSE_CX - hw + 9, y1)
+        return (MOUSE_CX + hw - 3, y0, MOUSE_CX + hw + 8, y1)
+    return (MOUSE_CX - hw - 8, y0, MOUSE_CX - hw + 3, y1)
 
 
 MOUSE_SPLIT_Y = 150   # where the main buttons end

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: ririr-ezudoror [--demo] [--emulate mouse,keyboard,pad,headset]\n");
       return 0;
-    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+    } else if (std::strncmp(argv[i], "--", 2) == 0) {
+      // Single-dash options are Qt's (-platform, -display, -session …).
       std::fprintf(stderr, "ririr-ezudoror: unknown option %s\nusage: ririr-ezudoror [--demo] [--emulate SPEC]\n",
                    argv[i]);
       return 2;

@@ -316,6 +316,9 @@ bool CMainWnd::OnCloseRequest() {
 
 void CMainWnd::ApplyDisplayScale() {
   const bool wasVisible = isVisible() && !isMinimized();
+  // Minimised (the tray stand-in where there is no tray) it stays minimised:
+  // hidden, it could not be found again.
+  const bool wasMinimized = isVisible() && isMinimized();
   QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   int dpi = 96;
   if (screen != nullptr) {
@@ -334,7 +337,12 @@ void CMainWnd::ApplyDisplayScale() {
   SetBaseSize(QSize(kWorkingWidth, kWorkingHeight));
   ApplyScaleToAllWindows(uiDpi_);
   CenterWindow();
-  ShowWindow(wasVisible, wasVisible);
+  if (wasMinimized) {
+    showMinimized();
+  } else {
+    // Shown again without taking the focus from whatever the user works in.
+    ShowWindow(wasVisible, false);
+  }
 }
 
 void CMainWnd::Exit() {
@@ -576,6 +584,10 @@ void CMainWnd::ReadScreenSize() {
 
 void CMainWnd::showEvent(QShowEvent* event) {
   WindowImplBase::showEvent(event);
+  WatchOwnScreen();
+  // Back from the task bar (where close puts it without a tray) as well as
+  // from the tray.
+  if (!isMinimized() && hiddenInTray_) SetHiddenInTray(false);
   if (firstShowReported_) return;
   firstShowReported_ = true;
   const long long elapsed = MillisecondsSinceProcessStart();
@@ -636,6 +648,9 @@ void CMainWnd::UpdateLightSyncTargets() {
 
 bool CMainWnd::event(QEvent* e) {
   switch (e->type()) {
+    case QEvent::WindowStateChange:
+      if (isVisible() && !isMinimized() && hiddenInTray_) SetHiddenInTray(false);
+      break;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
       windowActive_ = userInteracting_ = e->type() == QEvent::WindowActivate;
@@ -668,13 +683,18 @@ void CMainWnd::WatchScreens() {
   };
   for (QScreen* screen : QGuiApplication::screens()) watch(screen);
   connect(qApp, &QGuiApplication::screenAdded, this, watch);
-  if (QWindow* window = windowHandle()) {
-    connect(window, &QWindow::screenChanged, this, [this](QScreen*) {
-      // Moved to another monitor: the scale is chosen again for it.
-      DebugLog("界面 DPI 发生变化");
-      ApplyDisplayScale();
-    });
-  }
+}
+
+void CMainWnd::WatchOwnScreen() {
+  // The native window exists from the first show on.
+  QWindow* window = windowHandle();
+  if (window == nullptr || watchingOwnScreen_) return;
+  watchingOwnScreen_ = true;
+  connect(window, &QWindow::screenChanged, this, [this](QScreen*) {
+    // Moved to another monitor: the scale is chosen again for it.
+    DebugLog("界面 DPI 发生变化");
+    ApplyDisplayScale();
+  });
 }
 
 void CMainWnd::OnDisplayChange() {

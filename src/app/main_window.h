@@ -204,6 +204,7 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // A monitor's resolution change, or the window moving to another monitor,
   // chooses the display scale again.
   void WatchScreens();
+  void WatchOwnScreen();
   void OnDisplayChange();
   // Arrivals and removals that came while the system slept, applied in
   // order once it is awake again.
@@ -244,6 +245,7 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   int screenWidth_ = 0;
   int screenHeight_ = 0;
   bool firstShowReported_ = false;
+  bool watchingOwnScreen_ = false;
 };
 
 }  // namespace ririr

@@ -553,7 +553,9 @@ void CDeviceManager::RecordSelection(int selected) {
   currentModelCode_ = item != nullptr ? item->GetModelCode() : 0;
   currentVariant_ = item != nullptr ? item->GetVariant() : 0;
   if (item != nullptr) ShowPowerTab(item);
-  UpdateSelectorArrows();
+  // From the item chosen: during its "selectchanged" the group may not have
+  // cleared the previous option yet.
+  UpdateSelectorArrows(selected);
   if (host_ != nullptr) host_->OnCurrentDeviceChanged(currentIndex_, currentModelCode_, currentVariant_);
 }
 
@@ -584,8 +586,9 @@ void CDeviceManager::UpdateNoDeviceLink() {
   UpdateSelectorArrows();
 }
 
-void CDeviceManager::UpdateSelectorArrows() {
-  const int selected = SelectedItemIndex();
+void CDeviceManager::UpdateSelectorArrows() { UpdateSelectorArrows(SelectedItemIndex()); }
+
+void CDeviceManager::UpdateSelectorArrows(int selected) {
   bool before = false;
   bool after = false;
   for (int i = 0; i < ItemCount(); ++i) {

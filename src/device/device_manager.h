@@ -159,8 +159,10 @@ class CDeviceManager {
   // Shows "No_device_Link" exactly while no item is visible, in place of the
   // device pages and power panels.
   void UpdateNoDeviceLink();
-  // The selector's arrows are enabled while a visible item lies that way.
+  // The selector's arrows are enabled while a visible item lies that way
+  // from the selected one (or from `selected`).
   void UpdateSelectorArrows();
+  void UpdateSelectorArrows(int selected);
 
   // --- lookup
   int ItemCount() const;

@@ -106,7 +106,8 @@ void WindowImplBase::CenterWindow() {
   QRect area;
   if (QWidget* owner = parentWidget(); owner != nullptr && owner->isVisible()) {
     area = owner->frameGeometry();
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  } else if (QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen()) {
+    // The monitor the window is on, so that it stays where the user put it.
     area = screen->availableGeometry();
   }
   if (area.isEmpty()) return;

@@ -223,12 +223,18 @@ TEST_F(MainWindowTest, TheLightSyncThreadDrivesOnlyJoinedDevices) {
   ASSERT_GT(joined.LightEngine().GetLedCount(), 0u);
   joined.CommandChannel().SetLightSynced(true);
   const uint32_t colour = PackZoneColour(0x12, 0x34, 0x56, 255);
+  // The device's own light thread may finish a step it began before the
+  // device joined; the sync thread's next frames cover it.
+  auto allZones = [&] {
+    for (size_t zone = 0; zone < joined.LightEngine().GetLedCount(); ++zone) {
+      if (joined.LightEngine().GetZoneColour(zone) != colour) return false;
+    }
+    return true;
+  };
   QElapsedTimer clock;
   clock.start();
-  while (joined.LightEngine().GetZoneColour(0) != colour && clock.elapsed() < 5000) QThread::msleep(5);
-  for (size_t zone = 0; zone < joined.LightEngine().GetLedCount(); ++zone) {
-    EXPECT_EQ(joined.LightEngine().GetZoneColour(zone), colour) << "zone " << zone;
-  }
+  while (!allZones() && clock.elapsed() < 5000) QThread::msleep(5);
+  EXPECT_TRUE(allZones());
   EXPECT_NE(devices[0]->LightEngine().GetZoneColour(0), colour);
   window->Shutdown();
   EXPECT_FALSE(window->LightSync().IsRunning());

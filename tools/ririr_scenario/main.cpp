@@ -107,6 +107,9 @@ int RunOne(int argc, char** argv, bool keep, const std::string& path) {
     std::printf("%s:%s\n", path.c_str(), error.c_str());
     return 1;
   }
+  if (std::getenv("QT_QPA_PLATFORM") != nullptr && setup.screenSet) {
+    std::fprintf(stderr, "%s: QT_QPA_PLATFORM is set; the script's screen line is ignored\n", path.c_str());
+  }
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
     const std::string config = WriteOffscreenScreen(root, setup.screenWidth, setup.screenHeight);
     if (config.empty()) {

@@ -610,10 +610,12 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
     if (visible != *want) return Outcome::Fail(std::string("window-visible ") + BoolText(*want), BoolText(visible));
     return Outcome::Pass();
   }
-  if (what == "dpi" || what == "language") {
+  if (what == "dpi" || what == "language" || what == "language-applications") {
     const std::optional<int64_t> want = n == 2 ? ParseInteger(w[first + 1].text) : std::nullopt;
     if (!want) return Usage("expect " + what + " N", w);
-    const int actual = what == "dpi" ? window_->PaintManager().GetDPI() : window_->LanguageIndex();
+    const int actual = what == "dpi"        ? window_->PaintManager().GetDPI()
+                       : what == "language" ? window_->LanguageIndex()
+                                            : window_->LanguageApplications();
     if (actual != *want) return Outcome::Fail(what + " " + std::to_string(*want), std::to_string(actual));
     return Outcome::Pass();
   }

@@ -189,6 +189,7 @@ bool ReadSetup(const Script& script, ScriptSetup& setup, std::string* error) {
         return fail(line, "expected \"screen WIDTHxHEIGHT\" (320x240 to 16384x16384)");
       }
       screenSeen = true;
+      setup.screenSet = true;
       setup.screenWidth = static_cast<int>(*width);
       setup.screenHeight = static_cast<int>(*height);
     } else {

@@ -39,6 +39,7 @@ struct ScriptSetup {
   std::string emulate;      // the emulator's product list; empty: none
   int screenWidth = 1366;   // the size of the offscreen screen
   int screenHeight = 768;
+  bool screenSet = false;   // the script has a screen line
   size_t firstCommand = 0;  // index of the first line after the set-up
 };
 

@@ -245,6 +245,31 @@ xdotool key i
 sync_probe
 check "the hook installs again afterwards" "2" "$(since_mark | grep -c '^hook msg=WM_HOOK_KEY_SINGLEKEY_MSG .*scan=0x17 ')"
 
+# --- removed and installed again inside one handler: the new recording runs
+# while the old one ends after the handler
+request "reinstall-in-handler" '^armed$'
+xdotool key k
+wait_for '^reinstall in handler -> '
+check "reinstalling inside a handler succeeds" "reinstall in handler -> true" "$(grep '^reinstall in handler' "$work/out")"
+sync_probe
+xdotool key l
+sync_probe
+check "the new recording reports keys" "2" "$(since_mark | grep -c '^hook msg=WM_HOOK_KEY_SINGLEKEY_MSG .*scan=0x26 ')"
+check "the old recording ended in time" "0" \
+  "$(cat "$work/debug.log" 2>/dev/null | grep -c 'input hook: the recording thread did not end in time')"
+
+# --- the focus window goes (minimised, another workspace) during capture:
+# X ends a grab whose window is no longer viewable, so it moves to the root
+check "the keyboard is grabbed during capture" "keyboard grabbed" "$("$probe" --grab-state)"
+request "hide-window" '^hide-window$'
+sleep 0.3
+check "the grab outlives its window" "keyboard grabbed" "$("$probe" --grab-state)"
+sync_probe
+xdotool key j
+sync_probe
+check "keys are still captured without the window" "2" "$(since_mark | grep -c '^hook msg=WM_HOOK_KEY_SINGLEKEY_MSG .*scan=0x24 ')"
+request "show-window" '^show-window$'
+
 # --- removal: 1, then 0; keys reach the window again
 request "uninstall" '^uninstall -> 1$'
 request "uninstall" '^uninstall -> 0$'

@@ -5,10 +5,14 @@
 //   ririr-hook-probe             reads commands from standard input:
 //                                  install MODE [keyboard|mouse|both]
 //                                  uninstall
+//                                  hide-window / show-window  (unmaps / maps the
+//                                                  probe's focus window)
 //                                  busy-uninstall MS  (keeps the UI thread busy
 //                                                  for MS ms, then removes the hooks)
 //                                  uninstall-in-handler  (the next hook message's
 //                                                  handler removes the hooks)
+//                                  reinstall-in-handler  (it removes them and
+//                                                  installs key capture again)
 //                                  mark TEXT      (prints "mark TEXT" once the
 //                                                  window's events so far are out)
 //                                  quit
@@ -18,6 +22,8 @@
 //                                focus changes ("window focus out"): while keys
 //                                are captured there must be none of either.
 //   ririr-hook-probe --locks     prints the lock state: "caps=N num=N scroll=N"
+//   ririr-hook-probe --grab-state prints "keyboard grabbed" while a client holds
+//                                a keyboard grab, else "keyboard free"
 //   ririr-hook-probe --fallback  without an X display: feeds synthetic key and
 //                                mouse events to an object of its own and prints
 //                                what the hook reports and what the object gets
@@ -168,6 +174,22 @@ int PrintLocks() {
   return 0;
 }
 
+// Whether another client could take the keyboard now: "keyboard free" or
+// "keyboard grabbed" (someone holds a grab).
+int PrintGrabState() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "ririr-hook-probe: no X display\n");
+    return 1;
+  }
+  const int result =
+      XGrabKeyboard(display, XDefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (result == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+  std::printf("keyboard %s\n", result == AlreadyGrabbed ? "grabbed" : result == GrabSuccess ? "free" : "unknown");
+  XCloseDisplay(display);
+  return 0;
+}
+
 // --- interactive
 
 // A window of its own on a connection of its own, which holds the focus and
@@ -208,6 +230,20 @@ class CFocusWindow {
     }
   }
 
+  // Unmaps or maps the window again (a window that is minimised or on
+  // another workspace is unmapped).
+  void SetMapped(bool mapped) {
+    if (display_ == nullptr) return;
+    if (mapped) {
+      XMapWindow(display_, window_);
+      XSync(display_, False);  // mapped (no window manager here): it can take the focus back
+      XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    } else {
+      XUnmapWindow(display_, window_);
+    }
+    XSync(display_, False);
+  }
+
   void Close() {
     if (display_ == nullptr) return;
     XDestroyWindow(display_, window_);
@@ -229,6 +265,12 @@ class CProbe {
             // Removes the hook while its worker waits for this very handler.
             uninstallInHandler_ = false;
             TimedUninstall("uninstall in handler");
+            if (reinstallInHandler_) {
+              // And installs it again before the old recording has ended.
+              reinstallInHandler_ = false;
+              const bool ok = hook_.Install(0, ririr::HookMode::kSingleKey, target_.Handle(), true, false);
+              PrintLine(std::string("reinstall in handler -> ") + (ok ? "true" : "false"));
+            }
           }
           return result;
         }) {}
@@ -281,13 +323,17 @@ class CProbe {
       PrintLine(line + " -> " + (ok ? "true" : "false"));
     } else if (line == "uninstall") {
       PrintLine("uninstall -> " + std::to_string(hook_.Uninstall()));
+    } else if (line == "hide-window" || line == "show-window") {
+      window_.SetMapped(line == "show-window");
+      PrintLine(line);
     } else if (line.rfind("busy-uninstall ", 0) == 0) {
       // Keeps the UI thread from delivering for a while (events meanwhile wait
       // in their sends), then removes the hooks without delivering them.
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(line.c_str() + 15)));
       TimedUninstall("busy-uninstall");
-    } else if (line == "uninstall-in-handler") {
+    } else if (line == "uninstall-in-handler" || line == "reinstall-in-handler") {
       uninstallInHandler_ = true;
+      reinstallInHandler_ = line == "reinstall-in-handler";
       PrintLine("armed");
     } else if (line.rfind("mark", 0) == 0) {
       PrintLine(line);
@@ -308,6 +354,7 @@ class CProbe {
   }
 
   bool uninstallInHandler_ = false;
+  bool reinstallInHandler_ = false;
   ririr::CMessageTarget target_;
   ririr::CDeviceHook hook_;
   CFocusWindow window_;
@@ -319,12 +366,13 @@ class CProbe {
 int main(int argc, char** argv) {
   const std::string_view option = argc > 1 ? argv[1] : "";
   if (option == "--locks") return PrintLocks();
+  if (option == "--grab-state") return PrintGrabState();
   if (option == "--fallback") {
     QGuiApplication app(argc, argv);
     return RunFallback();
   }
   if (!option.empty()) {
-    std::fprintf(stderr, "usage: ririr-hook-probe [--locks | --fallback]\n");
+    std::fprintf(stderr, "usage: ririr-hook-probe [--locks | --grab-state | --fallback]\n");
     return 2;
   }
   QCoreApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "device/light_engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace ririr {
 namespace {
@@ -63,6 +64,11 @@ const std::array<Rgb, kColourWheelSize>& ColourWheel() {
 const std::array<uint8_t, kBreathingCurveSize>& BreathingCurve() {
   static const std::array<uint8_t, kBreathingCurveSize> curve = MakeBreathingCurve();
   return curve;
+}
+
+uint32_t LightClockMs() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 uint8_t Advance(int direction, uint8_t limit, uint8_t value, uint8_t step) {

@@ -58,6 +58,10 @@ const std::array<Rgb, kColourWheelSize>& ColourWheel();
 // 128 bytes rising from 0 to 255 in 64 steps and falling back symmetrically.
 const std::array<uint8_t, kBreathingCurveSize>& BreathingCurve();
 
+// The millisecond clock the light threads count and the flash effects time
+// by (steady, wrapping at 2^32).
+uint32_t LightClockMs();
+
 // The phase step of the effects. direction != 0: value + step, or 0 once that
 // reaches `limit`. direction == 0: value - step (as an unsigned byte) while
 // that stays below `limit`, else limit - step (wrapping to the top).

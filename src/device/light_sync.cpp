@@ -1,6 +1,5 @@
 #include "device/light_sync.h"
 
-#include <chrono>
 #include <utility>
 
 #include "device/device_channel.h"
@@ -134,14 +133,7 @@ int CLightSyncTargets::SendFrame(uint32_t zoneColour) const {
 
 // --------------------------------------------------------------- thread
 
-namespace {
-uint32_t SteadyMilliseconds() {
-  const auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-}
-}  // namespace
-
-CLightSync::CLightSync(Clock clock) : clock_(clock ? std::move(clock) : Clock(SteadyMilliseconds)) {}
+CLightSync::CLightSync(Clock clock) : clock_(clock ? std::move(clock) : Clock(LightClockMs)) {}
 
 CLightSync::~CLightSync() { Stop(1000); }
 

@@ -20,12 +20,6 @@ constexpr uint32_t kReceiverPresenceFirstMs = 2000;
 constexpr uint32_t kReceiverPresencePeriodMs = 3000;
 constexpr size_t kInputReportCapacity = 64;
 
-// The millisecond clock the light thread counts and the flash effects time by.
-uint32_t TickCountMs() {
-  const auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-}
-
 size_t SideIndex(ChannelSide side) { return side == ChannelSide::Receiver ? 1 : 0; }
 
 }  // namespace
@@ -350,7 +344,7 @@ void CVantiroUSBDevice::StepCurrentMode(uint32_t nowMs) {
 }
 
 void CVantiroUSBDevice::LightThreadBody(CEvent& stop) {
-  uint32_t lastTick = TickCountMs();
+  uint32_t lastTick = LightClockMs();
   uint32_t counted = 0;
   for (;;) {
     if (stop.Wait(1)) break;
@@ -360,7 +354,7 @@ void CVantiroUSBDevice::LightThreadBody(CEvent& stop) {
     }
     // While all devices light in step, the synchronised lighting drives the zones.
     if (commandChannel_.LightSynced()) continue;
-    const uint32_t now = TickCountMs();
+    const uint32_t now = LightClockMs();
     if (now - lastTick > 1) {
       ++counted;
       lastTick = now;

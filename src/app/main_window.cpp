@@ -37,7 +37,6 @@
 #include "profile/indexed_name.h"
 #include "ui/dialog_builder.h"
 #include "ui/font_table.h"
-#include "ui/paint_manager.h"
 #include "ui/popup_menu.h"
 #include "ui/resource_manager.h"
 #include "ui/std_controls.h"
@@ -283,6 +282,11 @@ void CMainWnd::ShowAndRaise() {
 
 void CMainWnd::HideToTray() {
   CloseSubWindows();
+  HideOrMinimise();
+  SetHiddenInTray(true);
+}
+
+void CMainWnd::HideOrMinimise() {
   if (tray_.IsAvailable()) {
     ShowWindow(false, false);
   } else {
@@ -290,7 +294,6 @@ void CMainWnd::HideToTray() {
     // start; minimised, it stays in the task bar and keeps running.
     showMinimized();
   }
-  SetHiddenInTray(true);
 }
 
 void CMainWnd::SetHiddenInTray(bool hidden) {
@@ -325,17 +328,13 @@ void CMainWnd::ApplyDisplayScale() {
     const QRect monitor = screen->geometry();
     if (monitor.width() > 1500 && monitor.height() > 960) dpi = 144;
   }
-  if (!IsSupportedDpi(dpi)) {
-    DebugLog("MAIN_WND DPI SET ERROR");
-    dpi = 96;
-  }
   uiDpi_ = dpi;
   // The working size is given at 96 dpi; the scale then enlarges it (1500 x
-  // 960 at 144 dpi, which is why that scale needs a larger monitor).
+  // 960 at 144 dpi, which is why that scale needs a larger monitor). The
+  // window stays on its monitor and is centred there.
   ApplyScaleToAllWindows(96);
-  move(0, 0);
   SetBaseSize(QSize(kWorkingWidth, kWorkingHeight));
-  ApplyScaleToAllWindows(uiDpi_);
+  if (!ApplyScaleToAllWindows(uiDpi_)) DebugLog("MAIN_WND DPI SET ERROR");
   CenterWindow();
   if (wasMinimized) {
     showMinimized();
@@ -415,12 +414,7 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
   } else if (NameEquals(name, "restorebtn")) {
     showNormal();
   } else if (NameEquals(name, "nodevice_ok_btn")) {
-    // Hidden (minimised when there is no tray to bring it back from).
-    if (tray_.IsAvailable()) {
-      ShowWindow(false, false);
-    } else {
-      showMinimized();
-    }
+    HideOrMinimise();
   } else if (NameEquals(name, "control_light_status")) {
     SetLightControl(!lightControl_, true);
   } else if (NameEquals(name, "device_select_prev")) {

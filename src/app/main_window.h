@@ -197,6 +197,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void UpdateNoDeviceLink();
   void ShowLightControlText();
   void TellDevicesInteraction();
+  // Hides the window, or minimises it where there is no tray to bring it
+  // back from.
+  void HideOrMinimise();
   // The window's and each mouse's and keyboard's hidden-in-tray flag.
   void SetHiddenInTray(bool hidden);
   // The light-sync thread writes into every device of the list.

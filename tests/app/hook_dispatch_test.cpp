@@ -5,25 +5,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/app_entry.h"
-#include "app/main_window.h"
+#include "main_window_fixture.h"
 #include "device/usb_device.h"
-#include "platform/hid_backend_select.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/input_hook.h"
 #include "platform/qt/power_events.h"
 #include "platform/qt/window_messages.h"
-#include "ui/resource_manager.h"
 
 namespace ririr {
 namespace {
-
-std::string SourceData() { return std::string(RIRIR_FIXTURES_DIR) + "/../../data/"; }
 
 // Records what CDeviceHook asks of the platform.
 class RecordingBackend : public IInputHookBackend {
@@ -53,18 +47,11 @@ class RecordingBackend : public IInputHookBackend {
 
 constexpr uint32_t kHoldMs = 300;  // the shortened game-light period
 
-class HookDispatchTest : public ::testing::Test {
+class HookDispatchTest : public testing::MainWindowFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    CResourceManager::Instance().SetSkinFolder(SourceData() + "skin/");
-    RegisterApplicationControls();
-    RegisterApplicationMessages();
-    std::string error;
-    ASSERT_TRUE(InstallHidBackend("mouse,keyboard", &error)) << error;
-    options_.settingsFile = folder_.filePath("settings.json").toStdString();
-    options_.languageConfig = SourceData() + "DefaultData/Language.config";
-    options_.startScan = false;
+    MainWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     options_.gameLightHoldMs = kHoldMs;
     previous_ = SetInputHookBackend(&backend_);
   }
@@ -76,9 +63,7 @@ class HookDispatchTest : public ::testing::Test {
 
   // The window with the emulated products found and one of them selected.
   CVantiroUSBDevice* OpenWithDevice() {
-    window_ = std::make_unique<CMainWnd>(options_);
-    EXPECT_TRUE(window_->Create(nullptr, kAppName, QSize(800, 572)));
-    window_->FlushWindowInit();
+    window_ = Open();
     window_->ScanOnce();
     QApplication::processEvents();
     return window_->Devices()->CurrentDevice();
@@ -121,8 +106,6 @@ class HookDispatchTest : public ::testing::Test {
     while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 
-  QTemporaryDir folder_;
-  MainWindowOptions options_;
   RecordingBackend backend_;
   IInputHookBackend* previous_ = nullptr;
   std::unique_ptr<CMainWnd> window_;

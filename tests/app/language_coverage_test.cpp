@@ -10,12 +10,13 @@
 #include <set>
 #include <string>
 
+#include "main_window_fixture.h"
 #include "ui/language_manager.h"
 
 namespace ririr {
 namespace {
 
-std::string SourceData() { return std::string(RIRIR_FIXTURES_DIR) + "/../../data/"; }
+using testing::SourceData;
 
 bool IsTrue(QStringView value) { return value.compare(u"true", Qt::CaseInsensitive) == 0 || value == u"1"; }
 

@@ -5,48 +5,25 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QEvent>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/app_entry.h"
-#include "app/main_window.h"
+#include "main_window_fixture.h"
 #include "device/usb_device.h"
-#include "platform/hid_backend_select.h"
 #include "platform/qt/named_messages.h"
 #include "platform/settings_store.h"
 #include "ui/popup_menu.h"
-#include "ui/resource_manager.h"
 
 namespace ririr {
 namespace {
 
-std::string SourceData() { return std::string(RIRIR_FIXTURES_DIR) + "/../../data/"; }
+using testing::SourceData;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::MainWindowFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    CResourceManager::Instance().SetSkinFolder(SourceData() + "skin/");
-    RegisterApplicationControls();
-    RegisterApplicationMessages();
-    std::string error;
-    ASSERT_TRUE(InstallHidBackend("mouse,keyboard", &error)) << error;
-    options_.settingsFile = folder_.filePath("settings.json").toStdString();
-    options_.languageConfig = SourceData() + "DefaultData/Language.config";
-    options_.startScan = false;
-  }
-
-  std::unique_ptr<CMainWnd> Open() {
-    auto window = std::make_unique<CMainWnd>(options_);
-    EXPECT_TRUE(window->Create(nullptr, kAppName, QSize(800, 572)));
-    window->FlushWindowInit();
-    return window;
-  }
-
   static void Click(CMainWnd& window, const char* name) {
     TNotifyUI msg;
     msg.sType = "click";
@@ -60,8 +37,6 @@ class MainWindowTest : public ::testing::Test {
     return control != nullptr ? control->GetText() : std::string("<missing>");
   }
 
-  QTemporaryDir folder_;
-  MainWindowOptions options_;
 };
 
 TEST_F(MainWindowTest, BuildsFromItsLayoutAndInitialises) {

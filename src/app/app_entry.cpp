@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "device/device_controls_register.h"
+#include "device_objects/device_controls_register.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
-#include "platform/hid_backend_select.h"
+#include "backends/hid_backend_select.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/named_messages.h"
 #include "platform/single_instance.h"

@@ -27,7 +27,7 @@
 
 #include "app/routing.h"
 #include "device/device_tables.h"
-#include "device/usb_device.h"
+#include "device_objects/usb_device.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/qt/named_messages.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/device_manager.h"
+#include "device_objects/device_manager.h"
 #include "device/discovery_scanner.h"
 #include "device/light_engine.h"
 #include "device/light_sync.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "device/hid_backend.h"
+#include "hid/hid_backend.h"
 
 namespace ririr {
 

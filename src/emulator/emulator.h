@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/hid_backend.h"
+#include "hid/hid_backend.h"
 #include "emulator/emulated_firmware.h"
 
 namespace ririr::emu {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "device/hid_backend.h"
-#include "device/hid_report_descriptor.h"
+#include "hid/hid_backend.h"
+#include "hid/hid_report_descriptor.h"
 #include "emulator/emulated_firmware.h"
 
 namespace ririr::emu {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "main_window_fixture.h"
-#include "device/usb_device.h"
+#include "device_objects/usb_device.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/input_hook.h"
 #include "platform/qt/power_events.h"

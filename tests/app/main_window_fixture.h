@@ -12,7 +12,7 @@
 
 #include "app/app_entry.h"
 #include "app/main_window.h"
-#include "platform/hid_backend_select.h"
+#include "backends/hid_backend_select.h"
 #include "ui/resource_manager.h"
 
 namespace ririr::testing {

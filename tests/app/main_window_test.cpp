@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "main_window_fixture.h"
-#include "device/usb_device.h"
+#include "device_objects/usb_device.h"
 #include "platform/qt/named_messages.h"
 #include "platform/settings_store.h"
 #include "ui/popup_menu.h"

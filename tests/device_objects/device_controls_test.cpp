@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "device/device_controls_register.h"
-#include "device/device_key_button.h"
-#include "device/device_option.h"
-#include "device/power_panel.h"
-#include "device/select_panel.h"
-#include "device/usb_device.h"
+#include "device_objects/device_controls_register.h"
+#include "controls/device_key_button.h"
+#include "device_objects/device_option.h"
+#include "device_objects/power_panel.h"
+#include "controls/select_panel.h"
+#include "device_objects/usb_device.h"
 #include "profile/indexed_name.h"
 #include "support/fake_hid_backend.h"
 #include "ui/control_factory.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "device/usb_device.h"
+#include "device_objects/usb_device.h"
 #include "emulator/emulator.h"
 #include "platform/debug_log.h"
 #include "platform/qt/window_messages.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/device_threads.h"
-#include "device/usb_device.h"
+#include "device_objects/usb_device.h"
 #include "device_test_support.h"
 
 namespace ririr {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "device/device_controls_register.h"
-#include "device/device_manager.h"
+#include "device_objects/device_controls_register.h"
+#include "device_objects/device_manager.h"
 #include "device/discovery_scanner.h"
-#include "device/usb_device.h"
+#include "device_objects/usb_device.h"
 #include "emulator/emulator.h"
 #include "platform/qt/named_messages.h"
 #include "ui/resource_manager.h"

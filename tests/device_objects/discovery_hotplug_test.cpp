@@ -2,7 +2,7 @@
 // UI thread: start-up, products plugged and pulled, the same object coming
 // back, cable and receiver of one product, a silent device behind its
 // receiver, a second identical mouse, and the selector's consistency.
-#include "device/device_manager.h"
+#include "device_objects/device_manager.h"
 
 #include <gtest/gtest.h>
 

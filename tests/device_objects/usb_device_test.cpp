@@ -1,7 +1,7 @@
 // The device object base on the UI thread: binding the picture's buttons
 // from a layout, light frames on the emulated wire, the function pages, the
 // service timers and what they tell the main window, counts and folders.
-#include "device/usb_device.h"
+#include "device_objects/usb_device.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 #include "device/device_channel.h"
 #include "device/device_tables.h"
 #include "device/hid_device.h"
-#include "platform/hid_backend_select.h"
+#include "backends/hid_backend_select.h"
 
 namespace ririr {
 namespace {

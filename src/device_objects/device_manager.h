@@ -27,10 +27,10 @@
 #include <utility>
 #include <vector>
 
-#include "device/device_option.h"
+#include "device_objects/device_option.h"
 #include "device/discovery_scanner.h"
-#include "device/power_panel.h"
-#include "device/usb_device.h"
+#include "device_objects/power_panel.h"
+#include "device_objects/usb_device.h"
 #include "platform/qt/window_messages.h"
 #include "ui/container.h"
 #include "ui/dialog_builder.h"

@@ -1,10 +1,10 @@
-#include "device/select_panel.h"
+#include "controls/select_panel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
-#include "device/device_key_button.h"
+#include "controls/device_key_button.h"
 
 namespace ririr {
 namespace {

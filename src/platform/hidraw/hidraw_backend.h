@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "device/hid_backend.h"
-#include "device/hid_report_descriptor.h"
+#include "hid/hid_backend.h"
+#include "hid/hid_report_descriptor.h"
 
 namespace ririr {
 

@@ -1,4 +1,4 @@
-#include "device/hid_backend.h"
+#include "hid/hid_backend.h"
 
 #include <mutex>
 #include <utility>

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hidraw_backend.h"
+#include "platform/hidraw/hidraw_backend.h"
 
 // Kernels since 5.11 send output reports with this ioctl; older headers lack it.
 #ifndef HIDIOCSOUTPUT

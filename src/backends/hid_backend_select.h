@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "device/hid_backend.h"
+#include "hid/hid_backend.h"
 #include "emulator/emulator.h"
 
 namespace ririr {

@@ -1,11 +1,11 @@
-#include "platform/hid_backend_select.h"
+#include "backends/hid_backend_select.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
-#include "platform/hidraw_backend.h"
+#include "platform/hidraw/hidraw_backend.h"
 
 namespace ririr {
 namespace {

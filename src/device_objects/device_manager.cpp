@@ -1,4 +1,4 @@
-#include "device/device_manager.h"
+#include "device_objects/device_manager.h"
 
 #include <algorithm>
 

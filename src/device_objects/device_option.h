@@ -25,7 +25,7 @@
 #include <functional>
 #include <string>
 
-#include "device/usb_device.h"
+#include "device_objects/usb_device.h"
 #include "ui/container.h"
 
 namespace ririr {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "device/hid_report_descriptor.h"
+#include "hid/hid_report_descriptor.h"
 
 namespace ririr {
 

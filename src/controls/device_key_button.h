@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/usb_device.h"
+#include "controls/zone_view.h"
 #include "ui/button.h"
 
 namespace ririr {

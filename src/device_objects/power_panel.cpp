@@ -1,4 +1,4 @@
-#include "device/power_panel.h"
+#include "device_objects/power_panel.h"
 
 #include <cstdio>
 

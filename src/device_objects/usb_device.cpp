@@ -1,4 +1,4 @@
-#include "device/usb_device.h"
+#include "device_objects/usb_device.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "device/hid_report_descriptor.h"
+#include "hid/hid_report_descriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -29,6 +29,7 @@
 #include "device/device_channel.h"
 #include "device/device_tables.h"
 #include "device/device_threads.h"
+#include "controls/zone_view.h"
 #include "device/light_engine.h"
 #include "platform/qt/window_messages.h"
 #include "ui/container.h"
@@ -68,17 +69,6 @@ class IDeviceItem {
   virtual void KillTimer(uint32_t id) = 0;
   // Redraws the device picture shown with the item.
   virtual void RedrawPreview() = 0;
-};
-
-// What the device needs of a key or LED button of its picture (class
-// "DeviceKeyButton"): its light state. rgb is 0x00RRGGBB, level the
-// brightness 0-255, on whether the LED is lit. A "DeviceKeyButton" that does
-// not implement it is drawn through its background colour instead (the
-// colour scaled by the level, opaque).
-class IZoneView {
- public:
-  virtual ~IZoneView() = default;
-  virtual void SetLightState(uint32_t rgb, uint8_t level, bool on) = 0;
 };
 
 // The audio light values exchanged with the lighting panel.

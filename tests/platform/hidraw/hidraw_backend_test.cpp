@@ -1,4 +1,4 @@
-#include "platform/hidraw_backend.h"
+#include "platform/hidraw/hidraw_backend.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

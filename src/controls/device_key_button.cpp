@@ -1,4 +1,4 @@
-#include "device/device_key_button.h"
+#include "controls/device_key_button.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "device/device_option.h"
+#include "device_objects/device_option.h"
 
 #include "ui/button.h"
 #include "ui/dialog_builder.h"

@@ -1,5 +1,5 @@
 // Enumeration of hidraw nodes with libudev, collection paths, and Open.
-#include "platform/hidraw_backend.h"
+#include "platform/hidraw/hidraw_backend.h"
 
 #include <fcntl.h>
 #include <libudev.h>

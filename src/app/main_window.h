@@ -127,6 +127,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // to call again.
   void Shutdown();
   bool IsShutDown() const { return shutDown_; }
+  // Whether "exit" ran: the workers are stopped, the window and the tray icon
+  // are gone and the message loop was asked to end.
+  bool HasExited() const { return exiting_; }
   // The display scale chosen for the screen that holds the window.
   void ApplyDisplayScale();
   bool IsSystemAwake() const { return systemAwake_; }
@@ -172,6 +175,8 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void Route(TNotifyUI& msg);
   // Handlers of parts of the program that are not built yet end here.
   void NotYetBuilt(std::string_view name);
+  // Marks the status line when the HID back end is the emulator.
+  void ShowDemoMode();
   void OnTrayNotify(intptr_t mouseMessage);
   void OpenTrayMenu();
   void OnMenuCommand(uintptr_t wParam);

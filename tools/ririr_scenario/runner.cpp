@@ -29,6 +29,7 @@
 #include "ui/control.h"
 #include "ui/dialog_builder.h"
 #include "ui/font_table.h"
+#include "ui/popup_menu.h"
 #include "ui/resource_manager.h"
 #include "ui/std_controls.h"
 
@@ -289,6 +290,8 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
     return Outcome::Pass();
   }
   if (command == "message") return Message(w);
+  if (command == "tray") return TrayClick(w);
+  if (command == "menu-click") return n == 2 ? MenuClick(w[1].text) : Usage("menu-click NAME", w);
   if (command == "power") {
     if (n == 2 && (w[1].text == "suspend" || w[1].text == "resume")) {
       SendMessage(window_->GetHandle(), kWmPowerBroadcast, w[1].text == "suspend" ? kPbtApmSuspend : kPbtApmResumeAutomatic, 0, nullptr);
@@ -564,6 +567,29 @@ Outcome ScenarioRunner::Message(const std::vector<Word>& w) {
   return Outcome::Pass();
 }
 
+Outcome ScenarioRunner::TrayClick(const std::vector<Word>& w) {
+  const std::string button = w.size() == 2 ? w[1].text : std::string();
+  if (button != "left" && button != "right") return Usage("tray left|right", w);
+  if (!window_->Tray().SimulateClick(button == "left" ? CTrayIcon::Button::kLeft : CTrayIcon::Button::kRight)) {
+    return Outcome::Fail("a tray icon that takes clicks", "none");
+  }
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::MenuClick(const std::string& name) {
+  CMenuWnd* menu = CMenuWnd::MenuOf(window_->GetHandle());
+  if (menu == nullptr) return Outcome::Fail("an open menu", "none");
+  std::string names;
+  for (CControlUI* item : menu->PaintManager().FindControls(name)) {
+    if (!item->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
+    menu->Choose(item);
+    Settle();
+    return Outcome::Pass();
+  }
+  return Outcome::Fail("a menu item " + name, "none in the open menu");
+}
+
 Outcome ScenarioRunner::Screenshot(const std::string& file) {
   Settle();
   const QPixmap picture = window_->grab();
@@ -608,6 +634,15 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
     // What the user sees: shown and not minimised.
     const bool visible = window_->isVisible() && !window_->isMinimized();
     if (visible != *want) return Outcome::Fail(std::string("window-visible ") + BoolText(*want), BoolText(visible));
+    return Outcome::Pass();
+  }
+  if (what == "menu-open" || what == "exited") {
+    const std::optional<bool> want = n == 2 ? ParseBool(w[first + 1].text) : std::nullopt;
+    if (!want) return Usage("expect " + what + " true|false", w);
+    const bool actual = what == "exited" ? window_->HasExited() && window_->IsShutDown() && !window_->isVisible() &&
+                                               !window_->Tray().IsShown()
+                                         : CMenuWnd::MenuOf(window_->GetHandle()) != nullptr;
+    if (actual != *want) return Outcome::Fail(what + " " + BoolText(*want), BoolText(actual));
     return Outcome::Pass();
   }
   if (what == "dpi" || what == "language" || what == "language-applications") {

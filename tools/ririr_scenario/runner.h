@@ -74,6 +74,8 @@ class ScenarioRunner {
   Outcome SendNamed(const std::vector<Word>& words, bool broadcast);
   Outcome CopyData(const std::vector<Word>& words);
   Outcome Message(const std::vector<Word>& words);
+  Outcome TrayClick(const std::vector<Word>& w);
+  Outcome MenuClick(const std::string& name);
   Outcome Screenshot(const std::string& file);
 
   // Expectations.

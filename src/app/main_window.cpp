@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "app/routing.h"
+#include "backends/hid_backend_select.h"
 #include "device/device_tables.h"
 #include "device_objects/usb_device.h"
 #include "platform/debug_log.h"
@@ -193,6 +194,7 @@ void CMainWnd::OnWindowInit() {
   // Other programs learn that this one drives the lights.
   if (CNamedMessageBus* bus = CNamedMessageBus::Default()) bus->Broadcast(kLightControlAnnouncement, 1, 1);
   ApplyLanguage(ReadStoredLanguage());
+  ShowDemoMode();
   ReadScreenSize();
   WatchScreens();
   if (options_.exitOnTerminationSignal) WatchTerminationSignals();
@@ -455,6 +457,16 @@ void CMainWnd::Route(TNotifyUI& msg) {
     default:
       NotYetBuilt(name);
       break;
+  }
+}
+
+void CMainWnd::ShowDemoMode() {
+  if (!InstalledEmulator()) return;
+  // Emulated products: the status line says so, so that nobody takes a
+  // change for one made to real hardware.
+  if (CControlUI* status = FindControl("status_text")) {
+    status->SetText("status_demo");
+    status->SetStyleClass("warning");
   }
 }
 

@@ -68,6 +68,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
   const bool backendReady = options.emulate.empty() ? InstallHidBackendFromEnvironment(&error)
                                                     : InstallHidBackend(options.emulate.c_str(), &error);
   if (!backendReady) {
+    if (!options.emulate.empty()) error = "--emulate: " + error;
     DebugLogF("start-up: no HID back end: %s", error.c_str());
     std::fprintf(stderr, "ririr-ezudoror: %s\n", error.c_str());
     return 2;

@@ -29,7 +29,7 @@ std::shared_ptr<IHidBackend> SelectHidBackend(const char* emulateSpec, std::stri
   std::string reason;
   std::shared_ptr<emu::Emulator> emulator = emu::Emulator::FromSpec(emulateSpec, &reason);
   if (!emulator) {
-    if (error != nullptr) *error = "RIRIR_EMULATE: " + reason;
+    if (error != nullptr) *error = reason;
     return nullptr;
   }
   return emulator;
@@ -43,7 +43,9 @@ bool InstallHidBackend(const char* emulateSpec, std::string* error) {
 }
 
 bool InstallHidBackendFromEnvironment(std::string* error) {
-  return InstallHidBackend(std::getenv("RIRIR_EMULATE"), error);
+  if (InstallHidBackend(std::getenv("RIRIR_EMULATE"), error)) return true;
+  if (error != nullptr && !IsBlank(std::getenv("RIRIR_EMULATE"))) *error = "RIRIR_EMULATE: " + *error;
+  return false;
 }
 
 std::shared_ptr<emu::Emulator> InstalledEmulator() {

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The program's own options: help on standard output, and one line that names
+# the problem (followed by the usage) with exit 2 for everything it cannot
+# start with; a product list is blamed on where it came from.
+# Usage: program_options_test.sh BIN_DIR
+set -uo pipefail
+bin="$1/ririr-ezudoror"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/run"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+unset RIRIR_EMULATE
+failures=0
+check() {  # check DESCRIPTION EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
+}
+
+usage_line="usage: ririr-ezudoror [--demo] [--emulate SPEC]"
+
+out=$(timeout 20 "$bin" --help 2>"$work/err"); code=$?
+check "--help exits 0" "0" "$code"
+check "--help prints the usage on standard output" "$usage_line" "$(head -1 <<<"$out")"
+check "--help prints nothing on standard error" "" "$(cat "$work/err")"
+
+# case: DESCRIPTION | ENVIRONMENT | ARGUMENTS | FIRST LINE ON STANDARD ERROR
+while IFS='|' read -r what environment arguments first_line; do
+  [ -z "$what" ] && continue
+  # shellcheck disable=SC2086
+  env $environment timeout 20 "$bin" $arguments >"$work/out" 2>"$work/err"; code=$?
+  check "$what: exit 2" "2" "$code"
+  check "$what: the problem" "$first_line" "$(head -1 "$work/err")"
+  check "$what: then the usage" "$usage_line" "$(sed -n 2p "$work/err")"
+  check "$what: nothing on standard output" "" "$(cat "$work/out")"
+done <<'CASES'
+--emulate without a list|RIRIR_UNUSED=1|--emulate|ririr-ezudoror: --emulate needs a list of products
+--emulate followed by an option|RIRIR_UNUSED=1|--emulate --demo|ririr-ezudoror: --emulate needs a list of products
+an unknown option|RIRIR_UNUSED=1|--colour|ririr-ezudoror: unknown option --colour
+CASES
+
+# A product list that cannot be emulated is blamed on where it came from.
+timeout 20 "$bin" --emulate banana >/dev/null 2>"$work/err"; code=$?
+check "--emulate banana: exit 2" "2" "$code"
+check "--emulate banana: blamed on the option" "1" "$(head -1 "$work/err" | grep -c '^ririr-ezudoror: --emulate: .*banana')"
+check "--emulate banana: not on the environment" "0" "$(grep -c RIRIR_EMULATE "$work/err")"
+
+RIRIR_EMULATE=banana timeout 20 "$bin" >/dev/null 2>"$work/err"; code=$?
+check "RIRIR_EMULATE=banana: exit 2" "2" "$code"
+check "RIRIR_EMULATE=banana: blamed on the environment" "1" "$(head -1 "$work/err" | grep -c '^ririr-ezudoror: RIRIR_EMULATE: .*banana')"
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]

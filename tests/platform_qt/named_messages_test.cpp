@@ -305,7 +305,8 @@ TEST(NamedMessagesOnBus, ProcessOnlyMessagesFromTheBusAreDropped) {
   ASSERT_TRUE(windowB.WaitFor(1));
   DrainEvents();
   EXPECT_EQ(windowB.got, (std::vector<Got>{{kGameEnd, 2, 2}}));
-  EXPECT_EQ(a.SendToWindow("Pointer target", kPointerMessage, 0x100, 4096, 5000).status, MessageStatus::kFailed);
+  EXPECT_EQ(a.SendToWindow("Pointer target", kPointerMessage, 0x100, 4096, 5000).status,
+            MessageStatus::kUnknownMessage);
 }
 
 TEST(NamedMessagesOnBus, PostToATitleReachesOnlyThatWindow) {
@@ -395,7 +396,7 @@ TEST(NamedMessagesOnBus, SendToATitleReturnsTheResultOrSaysWhyNot) {
   EXPECT_EQ(result.status, MessageStatus::kHandled);
   EXPECT_EQ(result.value, 296);
   EXPECT_EQ(local.SendToWindow("Send target", "Not a message of the receiver", 0, 0, 5000).status,
-            MessageStatus::kFailed);
+            MessageStatus::kUnknownMessage);
   EXPECT_EQ(local.SendToWindow("Nobody", kGameStart, 0, 0, 5000).status, MessageStatus::kNoWindow);
 }
 

@@ -158,6 +158,17 @@ TEST_F(TwoProcesses, DataCopyAndSendReturnTheWindowsResult) {
   EXPECT_EQ(peer.NextLine(), "message {7C21B04E-5D3A-4f8e-A61C-2B9E4D07AE19} 6 -9");
 }
 
+TEST_F(TwoProcesses, SendOfANameTheWindowDoesNotTakeSaysSo) {
+  Peer peer({"--title", "Ririr ezudororAUDIORECORD", "--names", "{7C21B04E-5D3A-4f8e-A61C-2B9E4D07AE19}"});
+  ASSERT_EQ(peer.NextLine(), "ready registered");
+
+  const ToolRun send = RunSend({"send", "Ririr ezudororAUDIORECORD", "No_Such_Message", "1", "2"});
+  EXPECT_EQ(send.exitCode, 1);
+  EXPECT_EQ(send.err,
+            "ririr-send: the window \"Ririr ezudororAUDIORECORD\" does not take the message \"No_Such_Message\" "
+            "from other programs\n");
+}
+
 TEST_F(TwoProcesses, DataCopyToATitleNobodyOwnsFailsAtOnce) {
   const ToolRun copy = RunSend({"copy", "WorkTool", "5", "--hex", "00", "--timeout", "20000"});
   EXPECT_EQ(copy.exitCode, 4);

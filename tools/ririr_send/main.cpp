@@ -89,7 +89,7 @@ bool ParseHex(std::string_view text, std::vector<uint8_t>& out) {
   return true;
 }
 
-int ResultExit(const ririr::MessageResult& result, std::string_view title) {
+int ResultExit(const ririr::MessageResult& result, std::string_view title, std::string_view name) {
   using ririr::MessageStatus;
   switch (result.status) {
     case MessageStatus::kHandled:
@@ -98,7 +98,12 @@ int ResultExit(const ririr::MessageResult& result, std::string_view title) {
     case MessageStatus::kNoBus: return Fail(kExitNoBus, "no session bus");
     case MessageStatus::kNoWindow: return Fail(kExitNoWindow, "no such window: \"" + std::string(title) + "\"");
     case MessageStatus::kTimeout: return Fail(kExitTimeout, "time-out: the window did not answer");
-    default: return Fail(kExitFailed, std::string("failed: ") + ririr::MessageStatusName(result.status));
+    case MessageStatus::kUnknownMessage:
+      return Fail(kExitFailed, "the window \"" + std::string(title) + "\" does not take the message \"" +
+                                   std::string(name) + "\" from other programs");
+    default:
+      return Fail(kExitFailed, "the message bus refused \"" + std::string(name) + "\" (" +
+                                   ririr::MessageStatusName(result.status) + ")");
   }
 }
 
@@ -233,8 +238,9 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (command == "send") {
-    return ResultExit(bus.SendToWindow(args[0], args[1], wParam, lParam, options.timeoutMs), args[0]);
+    return ResultExit(bus.SendToWindow(args[0], args[1], wParam, lParam, options.timeoutMs), args[0], args[1]);
   }
   return ResultExit(
-      bus.CopyDataToWindow(args[0], static_cast<uintptr_t>(kind), data, options.timeoutMs, options.from), args[0]);
+      bus.CopyDataToWindow(args[0], static_cast<uintptr_t>(kind), data, options.timeoutMs, options.from), args[0],
+      "data copy of kind " + std::to_string(kind));
 }

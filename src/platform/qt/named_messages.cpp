@@ -72,6 +72,7 @@ MessageStatus StatusOfError(const QString& errorName) {
       errorName == QLatin1String("org.freedesktop.DBus.Error.NoServer")) {
     return MessageStatus::kNoBus;
   }
+  if (errorName == QLatin1String(kUnknownMessageError)) return MessageStatus::kUnknownMessage;
   return MessageStatus::kFailed;
 }
 
@@ -508,11 +509,11 @@ bool CNamedMessageBus::PostToWindow(std::string_view title, std::string_view nam
 
 MessageResult CNamedMessageBus::SendToWindow(std::string_view title, std::string_view name, uintptr_t wParam,
                                              intptr_t lParam, int timeoutMs) {
-  if (name.empty()) return {MessageStatus::kFailed, 0};
+  if (name.empty()) return {MessageStatus::kUnknownMessage, 0};
   const MessageTargetHandle local = impl_->FindLocal(title);
   if (local.IsAlive()) {
     const uint32_t id = RegisterNamedMessage(name);
-    if (id == 0) return {MessageStatus::kFailed, 0};
+    if (id == 0) return {MessageStatus::kUnknownMessage, 0};
     return detail::SendMessageWithLimit(local, id, wParam, lParam, nullptr, timeoutMs, nullptr);
   }
   if (!impl_->RequireBus()) return {MessageStatus::kNoBus, 0};

@@ -166,6 +166,7 @@ const char* MessageStatusName(MessageStatus status) {
     case MessageStatus::kNoWindow: return "no such window";
     case MessageStatus::kTimeout: return "time-out";
     case MessageStatus::kNoBus: return "no session bus";
+    case MessageStatus::kUnknownMessage: return "unknown message";
     case MessageStatus::kFailed: return "failed";
   }
   return "unknown";

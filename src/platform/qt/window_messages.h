@@ -44,6 +44,7 @@ enum class MessageStatus {
   kNoWindow,   // no window with that title in this or any other process
   kTimeout,    // nobody answered within the time-out
   kNoBus,      // another process was needed and there is no session bus
+  kUnknownMessage,  // the receiver does not take that message name from other programs
   kFailed,     // the message bus refused the call for another reason
 };
 

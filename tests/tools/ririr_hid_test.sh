@@ -60,4 +60,25 @@ err=$(RIRIR_EMULATE=toaster "$bin" list 2>&1 >/dev/null); rc=$?
 check "bad RIRIR_EMULATE exits non-zero" "1" "$((rc != 0))"
 check "bad RIRIR_EMULATE gives one line" "1" "$(wc -l <<<"$err")"
 
+check "bad RIRIR_EMULATE names the variable" "1" "$(grep -c '^ririr-hid: RIRIR_EMULATE: ' <<<"$err")"
+
+# --- the headset: what enumeration knows of it
+out=$(RIRIR_EMULATE=headset "$bin" info headset); rc=$?
+check "info headset exits 0" "0" "$rc"
+check "info headset names vendor and product" "1" "$(grep -c '^headset: vendor 0c76  product 1630  version ' <<<"$out")"
+check "info headset marks the program's collection" "1" "$(grep -c 'mi 03  col 00  000c:0001  .*(the program.s)' <<<"$out" | awk '{print ($1 > 0)}')"
+err=$(RIRIR_EMULATE=mouse "$bin" info headset 2>&1 >/dev/null); rc=$?
+check "info headset without one" "3 ririr-hid: no headset found" "$rc $err"
+
+# --- nothing matched: a hint at the udev rule (the machine's own hidraw
+# nodes; where a supported product is connected the hint must not appear)
+out=$(RIRIR_EMULATE= "$bin" list 2>"$work/list.err")
+if grep -q ' 0 matched supported-interface rows' <<<"$out"; then
+  check "list without products points at the udev rule" "1" "$(grep -c '70-ririr-ezudoror.rules' "$work/list.err")"
+else
+  check "list with products gives no hint" "0" "$(wc -c <"$work/list.err")"
+fi
+out=$(RIRIR_EMULATE=pad "$bin" list 2>"$work/list.err")
+check "list with a product gives no hint" "0" "$(wc -c <"$work/list.err")"
+
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

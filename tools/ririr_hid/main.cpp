@@ -131,6 +131,14 @@ int List() {
                 entry.path.c_str(), match.c_str());
   }
   std::printf("%zu collections, %d matched supported-interface rows\n", scanned.size(), matched);
+  if (matched == 0) {
+    // Without the udev rule the nodes exist but this user cannot open them
+    // (or, in a container, cannot see them at all).
+    std::fprintf(stderr,
+                 "ririr-hid: no supported product found. If one is plugged in, this user may not be allowed to "
+                 "open its /dev/hidraw nodes: install the udev rule 70-ririr-ezudoror.rules (see the README, "
+                 "\"Access to the devices\") and plug the product in again.\n");
+  }
   return 0;
 }
 
@@ -195,8 +203,31 @@ int CommandFailure(const char* command, int result) {
                      ResultName(result) + ")");
 }
 
+// The headset has no information block: what enumeration tells of it.
+int HeadsetInfo() {
+  std::vector<ScannedPath> scanned;
+  SupportedInterfaceTable runtime = SupportedInterfaces();
+  if (!Scan(scanned, runtime)) return Fail(1, "enumeration of HID interfaces failed");
+  bool found = false;
+  for (const ScannedPath& entry : scanned) {
+    if (entry.ids.vid != kVendorHeadset || entry.ids.pid != kProductHeadset) continue;
+    if (!found) {
+      std::printf("headset: vendor %04x  product %04x", kVendorHeadset, kProductHeadset);
+      if (entry.probed) std::printf("  version %04x", entry.attributes.VersionNumber);
+      std::printf("\ncollections:\n");
+      found = true;
+    }
+    const std::string usage = entry.probed ? Hex16(entry.usagePage) + ":" + Hex16(entry.usage) : "----:----";
+    std::printf("  mi %02x  col %02x  %s  %s%s\n", entry.ids.mi, entry.ids.col, usage.c_str(), entry.path.c_str(),
+                entry.row >= 0 ? "  (the program's)" : "");
+  }
+  if (!found) return Fail(3, "no headset found");
+  std::printf("no information block: the headset is configured through its audio controls and light reports\n");
+  return 0;
+}
+
 int Info(std::string_view kind) {
-  if (kind == "headset") return Fail(2, "the headset has no information block");
+  if (kind == "headset") return HeadsetInfo();
   CDeviceChannel channel;
   if (const int rc = OpenCommandChannel(kind, channel)) return rc;
   const HidAttributes& attributes = channel.InUse().Attributes();

@@ -1,0 +1,137 @@
+#include "device/light_frame_worker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace ririr {
+namespace {
+
+constexpr int kDefaultStopBoundMs = 1000;
+constexpr int kSendSucceeded = 1;
+
+using Clock = std::chrono::steady_clock;
+
+bool SameBytes(const std::vector<uint8_t>& held, const uint8_t* frame, size_t length) {
+  return held.size() == length && std::equal(held.begin(), held.end(), frame);
+}
+
+}  // namespace
+
+CLightFrameWorker::CLightFrameWorker(Sender sender, Timing timing) : sender_(std::move(sender)), timing_(timing) {}
+
+CLightFrameWorker::~CLightFrameWorker() { Stop(kDefaultStopBoundMs); }
+
+bool CLightFrameWorker::Start() {
+  if (thread_.IsAttached()) return false;
+  {
+    std::lock_guard lock(mutex_);
+    held_.clear();
+  }
+  return thread_.Start([this](CEvent& stop) { Run(stop); });
+}
+
+StopOutcome CLightFrameWorker::Stop(int boundMs, const std::function<void()>& wake) {
+  const StopOutcome outcome = thread_.Stop(boundMs, wake);
+  std::lock_guard lock(mutex_);
+  pending_.clear();
+  return outcome;
+}
+
+void CLightFrameWorker::Submit(const uint8_t* frame, size_t length) {
+  if (frame == nullptr || length == 0) return;
+  std::lock_guard lock(mutex_);
+  ++counters_.handedOver;
+  if (!pending_.empty()) {
+    if (SameBytes(pending_, frame, length)) {
+      ++counters_.unchanged;
+      return;
+    }
+    ++counters_.replaced;
+    pending_.clear();
+  }
+  if (SameBytes(held_, frame, length)) {
+    // The product holds this frame already (or will, once the send under
+    // way ends); an older frame that was waiting is no longer wanted.
+    ++counters_.unchanged;
+    return;
+  }
+  pending_.assign(frame, frame + length);
+  frameReady_.Set();
+}
+
+void CLightFrameWorker::ForgetAcknowledged() {
+  std::lock_guard lock(mutex_);
+  held_.clear();
+}
+
+CLightFrameWorker::Counters CLightFrameWorker::GetCounters() const {
+  std::lock_guard lock(mutex_);
+  return counters_;
+}
+
+int CLightFrameWorker::KeepAliveWaitMs(Clock::time_point due) const {
+  if (held_.empty()) return kWaitForever;
+  const auto left = due - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  // Rounded up, so that the wait never ends before the keep-alive is due.
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+bool CLightFrameWorker::TakeFrame(bool keepAliveDue, std::vector<uint8_t>& out, bool& isKeepAlive) {
+  isKeepAlive = false;
+  if (!pending_.empty()) {
+    out = std::move(pending_);
+    pending_.clear();
+    held_ = out;
+    return true;
+  }
+  if (keepAliveDue && !held_.empty()) {
+    out = held_;
+    isKeepAlive = true;
+    return true;
+  }
+  return false;
+}
+
+void CLightFrameWorker::Run(CEvent& stop) {
+  const auto keepAlive = std::chrono::milliseconds(timing_.keepAliveMs);
+  Clock::time_point lastSend = Clock::now();
+  std::vector<uint8_t> frame;
+  for (;;) {
+    int waitMs;
+    {
+      std::lock_guard lock(mutex_);
+      waitMs = KeepAliveWaitMs(lastSend + keepAlive);
+    }
+    const int woken = WaitForAny({&stop, &frameReady_}, waitMs);
+    if (woken == 0) break;
+    bool isKeepAlive = false;
+    {
+      std::lock_guard lock(mutex_);
+      const bool keepAliveDue = !held_.empty() && Clock::now() >= lastSend + keepAlive;
+      if (!TakeFrame(keepAliveDue, frame, isKeepAlive)) continue;
+    }
+    const int result = sender_(frame.data(), frame.size());
+    lastSend = Clock::now();
+    {
+      std::lock_guard lock(mutex_);
+      if (result == kSendSucceeded) {
+        ++counters_.sent;
+        if (isKeepAlive) ++counters_.keepAlives;
+      } else {
+        ++counters_.failed;
+        held_.clear();
+        // Tried again after the pause unless a newer frame has come.
+        if (pending_.empty()) {
+          pending_ = frame;
+          frameReady_.Set();
+        }
+      }
+    }
+    // A product that did not take the frame gets a rest before the next one.
+    if (result != kSendSucceeded && stop.Wait(timing_.failurePauseMs)) break;
+  }
+}
+
+}  // namespace ririr

@@ -53,14 +53,6 @@ inline constexpr size_t kMacroUnit = 128;
 inline constexpr size_t kContainerHeaderSize = 16;
 inline constexpr uint8_t kMaxSelector = 15;  // notifications carry it in 4 bits
 
-// Information block bytes that the host interprets.
-inline constexpr size_t kInfoKeySlots = 5;
-inline constexpr size_t kInfoMacroUnits = 6;
-inline constexpr size_t kInfoSensorCode = 9;  // 16-bit LE
-inline constexpr size_t kInfoDpiStep = 11;
-inline constexpr size_t kInfoMaxUnit = 12;    // 16-bit LE
-inline constexpr size_t kInfoMinDpi = 14;     // 16-bit LE
-
 // Notification codes sent on the input collection.
 inline constexpr uint16_t kNotifyReadAgain = 0x0401;
 inline constexpr uint16_t kNotifyKeyboardLight = 0x0402;

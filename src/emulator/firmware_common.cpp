@@ -14,6 +14,16 @@ constexpr size_t kShootRecords = 4;
 
 }  // namespace
 
+void StoreLightSettings(std::vector<uint8_t>& block, const LightSettings& light) {
+  if (block.size() < kLightSettingsEnd) return;
+  block[kLightEffectByte] = light.effect;
+  block[kLightBrightnessByte] = light.brightness;
+  block[kLightSpeedByte] = static_cast<uint8_t>(4 - light.speed);
+  block[kLightDirectionByte] = light.direction;
+  block[kLightColourfulByte] = light.colourful;
+  std::copy(light.colour.begin(), light.colour.end(), block.begin() + kLightColourByte);
+}
+
 uint16_t ReadLe16(const std::vector<uint8_t>& bytes, size_t offset) {
   if (offset + 2 > bytes.size()) return 0;
   return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -91,6 +101,8 @@ void FirmwareBase::SeedBlock(size_t block, const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t>& settings = Area(MemoryRegion::Settings);
   for (size_t i = 1; i < bytes.size() && *base + i < settings.size(); ++i) settings[*base + i] = bytes[i];
 }
+
+void FirmwareBase::AddLiveFrame(size_t zones) { Area(MemoryRegion::LiveFrame).assign(3 * zones, 0); }
 
 size_t FirmwareBase::MacroCapacity() const {
   const std::vector<uint8_t>& info = Area(MemoryRegion::Info);
@@ -287,7 +299,7 @@ std::optional<uint16_t> FirmwareBase::ChangeOnDevice() {
   // The light key on the product steps the active block's brightness; a
   // selector that names no block (memory set up by a test) changes nothing.
   if (const std::optional<size_t> base = BlockBase(Selector())) {
-    uint8_t& brightness = Area(MemoryRegion::Settings)[*base + 2];
+    uint8_t& brightness = Area(MemoryRegion::Settings)[*base + kLightBrightnessByte];
     brightness = static_cast<uint8_t>(brightness + 1 < profile_.brightnessLevels ? brightness + 1 : 0);
   }
   return profile_.changeNotification;

@@ -20,8 +20,8 @@ void LogFrame(const char* title, const uint8_t* frame64) {
 
 // Status byte of a matched reply as a result code.
 int StatusResult(const uint8_t* reply) {
-  if (reply[7] == kStatusFailFF) return kResultStatusFF;
-  if (reply[7] == kStatusFailFE) return kResultStatusFE;
+  if (FrameStatus(reply) == kStatusFailFF) return kResultStatusFF;
+  if (FrameStatus(reply) == kStatusFailFE) return kResultStatusFE;
   return kResultSuccess;
 }
 
@@ -127,7 +127,7 @@ int CDeviceChannel::Exchange(const uint8_t* command, size_t commandLength, uint8
   }
   CommandFrame frame{};
   std::memcpy(frame.data(), command, commandLength < frame.size() ? commandLength : frame.size());
-  const uint8_t code = frame[3];
+  const uint8_t code = FrameCode(frame);
   LogFrame("命令", frame.data());
 
   const bool wireless = wireless_.load();
@@ -162,11 +162,11 @@ int CDeviceChannel::Exchange(const uint8_t* command, size_t commandLength, uint8
           result = kResultNoResponse;
           break;
         }
-        if (reply[3] == code) {
+        if (FrameCode(reply) == code) {
           result = kResultSuccess;
           break;
         }
-        if (wireless && reply[3] == kCmdOnlineCheck) {
+        if (wireless && FrameCode(reply) == kCmdOnlineCheck) {
           result = kResultReceiverSilent;
           break;
         }
@@ -224,7 +224,7 @@ int CDeviceChannel::ChunkedRead(uint8_t code, uint16_t start, uint8_t* destinati
     const int result = CommandFrameExchange(&commandLock_, code, static_cast<uint8_t>(n),
                                             static_cast<uint16_t>(start + done), nullptr, reply.data());
     if (result != kResultSuccess) return result;
-    std::memcpy(destination + done, reply.data() + kCommandPayloadOffset, n);
+    std::memcpy(destination + done, FramePayload(reply), n);
   }
   return kResultSuccess;
 }
@@ -325,7 +325,7 @@ int CDeviceChannel::CmdReadStatus(uint16_t offset, uint8_t* destination, size_t 
   CommandFrame reply{};
   const int result = CommandFrameExchange(&commandLock_, kCmdReadStatus, static_cast<uint8_t>(length),
                                           offset, nullptr, reply.data());
-  if (result == kResultSuccess) std::memcpy(destination, reply.data() + kCommandPayloadOffset, length);
+  if (result == kResultSuccess) std::memcpy(destination, FramePayload(reply), length);
   return result;
 }
 
@@ -348,8 +348,8 @@ bool CDeviceChannel::IsOnline() {
     std::lock_guard guard(commandLock_);
     result = Exchange(frame.data(), frame.size(), reply.data(), reply.size());
   }
-  return result == kResultSuccess && reply[7] != kStatusFailFF && reply[7] != kStatusFailFE &&
-         reply[8] == 0xFF;
+  return result == kResultSuccess && FrameStatus(reply) != kStatusFailFF &&
+         FrameStatus(reply) != kStatusFailFE && FramePayload(reply)[0] == kOnlinePresent;
 }
 
 }  // namespace ririr

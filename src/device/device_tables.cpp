@@ -5,27 +5,32 @@
 namespace ririr {
 namespace {
 
-SupportedInterface Row(uint16_t vid, uint16_t pid, uint16_t mi, uint16_t col, ModelId model,
-                       InterfaceRole role, uint16_t usagePage, uint16_t usage,
-                       uint16_t hasPartner, uint16_t partnerIndex) {
-  SupportedInterface row;
-  row.vid = vid;
-  row.pid = pid;
-  row.mi = mi;
-  row.col = col;
-  row.model = model;
-  row.role = role;
-  row.usagePage = usagePage;
-  row.usage = usage;
-  row.hasPartner = hasPartner;
-  row.partnerIndex = partnerIndex;
-  return row;
-}
+// Positions of the supported-interface rows; partner links name them.
+enum InterfaceRow : uint16_t {
+  kRowKeyboardCommand,
+  kRowKeyboardInput,
+  kRowKeyboardReceiverCommand,
+  kRowKeyboardReceiverInput,
+  kRowMouseCommand,
+  kRowMouseInput,
+  kRowMouseReceiverCommand,
+  kRowMouseReceiverInput,
+  kRowMousePadCommand,
+  kRowMousePadInput,
+  kRowHeadset,
+  kRowCount,
+};
+static_assert(kRowCount == kSupportedInterfaceCount);
+
+// hasPartner of a row linked to the same interface of the product's other
+// identity (cable <-> receiver).
+constexpr uint16_t kPartnered = 1;
 
 constexpr std::string_view kOptionXml = "XML\\CustomControlXML\\DeviceOption.xml";
 constexpr std::string_view kOptionGroup = "tab_header_device";
 constexpr std::string_view kPowerSwitch = "device_power_switch";
 constexpr std::string_view kLightName = "brimo_light";
+constexpr const char* kUpdateVendor = "BRIMO";
 
 bool SameIdentity(const SupportedInterface& row, uint16_t vid, uint16_t pid, uint16_t mi,
                   uint16_t col, uint16_t usagePage, uint16_t usage) {
@@ -49,48 +54,218 @@ ModelId CableModel(ModelId model) {
 }
 
 const std::array<SupportedInterface, kSupportedInterfaceCount>& SupportedInterfaces() {
-  static const std::array<SupportedInterface, kSupportedInterfaceCount> table = {
-      Row(0x3A7E, 0x6E31, 1, 4, 1, 0x00, 0xFF1C, 0x92, 1, 2),
-      Row(0x3A7E, 0x6E31, 1, 3, 1, 0xFF, 0x0C, 0x01, 1, 3),
-      Row(0x3A7E, 0x6E02, 1, 4, 9, 0x00, 0xFF1C, 0x92, 1, 0),
-      Row(0x3A7E, 0x6E02, 1, 3, 9, 0xFF, 0x0C, 0x01, 1, 1),
-      Row(0x3A7E, 0x4B5A, 1, 4, 2, 0x00, 0xFF1C, 0x92, 1, 6),
-      Row(0x3A7E, 0x4B5A, 1, 3, 2, 0xFF, 0x0C, 0x01, 1, 7),
-      Row(0x3A7E, 0x4B5B, 1, 4, 6, 0x00, 0xFF1C, 0x92, 1, 4),
-      Row(0x3A7E, 0x4B5B, 1, 3, 6, 0xFF, 0x0C, 0x01, 1, 5),
-      Row(0x3A7E, 0x2C17, 1, 4, 3, 0x00, 0xFF1C, 0x92, 0, 0),
-      Row(0x3A7E, 0x2C17, 1, 3, 3, 0xFF, 0x0C, 0x01, 0, 0),
-      Row(0x0C76, 0x1630, 3, 0, 7, 0x00, 0x0C, 0x01, 0, 0),
-  };
+  // Rows without a partner leave hasPartner and partnerIndex at 0.
+  static const std::array<SupportedInterface, kSupportedInterfaceCount> table = {{
+      {.vid = kVendorMaker,
+       .pid = kProductKeyboard,
+       .mi = kInterfaceMaker,
+       .col = kCollectionCommand,
+       .model = kModelKeyboard,
+       .role = kRoleCommand,
+       .usagePage = kUsagePageVendor,
+       .usage = kUsageVendorCommand,
+       .hasPartner = kPartnered,
+       .partnerIndex = kRowKeyboardReceiverCommand},
+      {.vid = kVendorMaker,
+       .pid = kProductKeyboard,
+       .mi = kInterfaceMaker,
+       .col = kCollectionConsumer,
+       .model = kModelKeyboard,
+       .role = kRoleInput,
+       .usagePage = kUsagePageConsumer,
+       .usage = kUsageConsumerControl,
+       .hasPartner = kPartnered,
+       .partnerIndex = kRowKeyboardReceiverInput},
+      {.vid = kVendorMaker,
+       .pid = kProductKeyboardReceiver,
+       .mi = kInterfaceMaker,
+       .col = kCollectionCommand,
+       .model = kModelKeyboardReceiver,
+       .role = kRoleCommand,
+       .usagePage = kUsagePageVendor,
+       .usage = kUsageVendorCommand,
+       .hasPartner = kPartnered,
+       .partnerIndex = kRowKeyboardCommand},
+      {.vid = kVendorMaker,
+       .pid = kProductKeyboardReceiver,
+       .mi = kInterfaceMaker,
+       .col = kCollectionConsumer,
+       .model = kModelKeyboardReceiver,
+       .role = kRoleInput,
+       .usagePage = kUsagePageConsumer,
+       .usage = kUsageConsumerControl,
+       .hasPartner = kPartnered,
+       .partnerIndex = kRowKeyboardInput},
+      {.vid = kVendorMaker,
+       .pid = kProductMouse,
+       .mi = kInterfaceMaker,
+       .col = kCollectionCommand,
+       .model = kModelMouse,
+       .role = kRoleCommand,
+       .usagePage = kUsagePageVendor,
+       .usage = kUsageVendorCommand,
+       .hasPartner = kPartnered,
+       .partnerIndex = kRowMouseReceiverCommand},
+      {.vid = kVendorMaker,
+       .pid = kProductMouse,
+       .mi = kInterfaceMaker,
+       .col = kCollectionConsumer,
+       .model = kModelMouse,
+       .role = kRoleInput,
+       .usagePage = kUsagePageConsumer,
+       .usage = kUsageConsumerControl,
+       .hasPartner = kPartnered,
+       .partnerIndex = kRowMouseReceiverInput},
+      {.vid = kVendorMaker,
+       .pid = kProductMouseReceiver,
+       .mi = kInterfaceMaker,
+       .col = kCollectionCommand,
+       .model = kModelMouseReceiver,
+       .role = kRoleCommand,
+       .usagePage = kUsagePageVendor,
+       .usage = kUsageVendorCommand,
+       .hasPartner = kPartnered,
+       .partnerIndex = kRowMouseCommand},
+      {.vid = kVendorMaker,
+       .pid = kProductMouseReceiver,
+       .mi = kInterfaceMaker,
+       .col = kCollectionConsumer,
+       .model = kModelMouseReceiver,
+       .role = kRoleInput,
+       .usagePage = kUsagePageConsumer,
+       .usage = kUsageConsumerControl,
+       .hasPartner = kPartnered,
+       .partnerIndex = kRowMouseInput},
+      {.vid = kVendorMaker,
+       .pid = kProductMousePad,
+       .mi = kInterfaceMaker,
+       .col = kCollectionCommand,
+       .model = kModelMousePad,
+       .role = kRoleCommand,
+       .usagePage = kUsagePageVendor,
+       .usage = kUsageVendorCommand},
+      {.vid = kVendorMaker,
+       .pid = kProductMousePad,
+       .mi = kInterfaceMaker,
+       .col = kCollectionConsumer,
+       .model = kModelMousePad,
+       .role = kRoleInput,
+       .usagePage = kUsagePageConsumer,
+       .usage = kUsageConsumerControl},
+      {.vid = kVendorHeadset,
+       .pid = kProductHeadset,
+       .mi = kInterfaceHeadset,
+       .col = kCollectionSingle,
+       .model = kModelHeadset,
+       .role = kRoleCommand,
+       .usagePage = kUsagePageConsumer,
+       .usage = kUsageConsumerControl},
+  }};
   return table;
 }
 
 const std::array<DeviceKindEntry, kDeviceKindCount>& DeviceKinds() {
   static const std::array<DeviceKindEntry, kDeviceKindCount> table = {{
-      {kOptionXml, kOptionGroup, kPowerSwitch, "mouse", 1, 0x3A7E, 0x4B5A, 2, 0},
-      {kOptionXml, kOptionGroup, kPowerSwitch, "keyboard", 0, 0x3A7E, 0x6E31, 1, 0},
-      {kOptionXml, kOptionGroup, kPowerSwitch, "MousePad", 2, 0x3A7E, 0x2C17, 3, 0},
-      {kOptionXml, kOptionGroup, kPowerSwitch, "HD", 3, 0x0C76, 0x1630, 7, 0},
+      {.optionXml = kOptionXml,
+       .optionGroup = kOptionGroup,
+       .powerSwitchName = kPowerSwitch,
+       .kindName = "mouse",
+       .kindIndex = 1,
+       .vid = kVendorMaker,
+       .pid = kProductMouse,
+       .model = kModelMouse,
+       .role = kRoleCommand},
+      {.optionXml = kOptionXml,
+       .optionGroup = kOptionGroup,
+       .powerSwitchName = kPowerSwitch,
+       .kindName = "keyboard",
+       .kindIndex = 0,
+       .vid = kVendorMaker,
+       .pid = kProductKeyboard,
+       .model = kModelKeyboard,
+       .role = kRoleCommand},
+      {.optionXml = kOptionXml,
+       .optionGroup = kOptionGroup,
+       .powerSwitchName = kPowerSwitch,
+       .kindName = "MousePad",
+       .kindIndex = 2,
+       .vid = kVendorMaker,
+       .pid = kProductMousePad,
+       .model = kModelMousePad,
+       .role = kRoleCommand},
+      {.optionXml = kOptionXml,
+       .optionGroup = kOptionGroup,
+       .powerSwitchName = kPowerSwitch,
+       .kindName = "HD",
+       .kindIndex = 3,
+       .vid = kVendorHeadset,
+       .pid = kProductHeadset,
+       .model = kModelHeadset,
+       .role = kRoleCommand},
   }};
   return table;
 }
 
 const std::array<DeviceSkinEntry, kDeviceKindCount>& DeviceSkins() {
   static const std::array<DeviceSkinEntry, kDeviceKindCount> table = {{
-      {15, 11, 1, -1, "XML\\DeviceXml\\mousedevice.xml", kLightName},
-      {170, 170, 0, -1, "XML\\DeviceXml\\keyboarddevice.xml", kLightName},
-      {15, 0, 0, -1, "XML\\DeviceXml\\mousepaddevice.xml", kLightName},
-      {13, 0, 0, -1, "XML\\DeviceXml\\hs6533device.xml", kLightName},
+      {.ledCount = 15,
+       .keyCount = 11,
+       .hasPowerStatus = 1,
+       .extra = -1,
+       .deviceXml = "XML\\DeviceXml\\mousedevice.xml",
+       .lightName = kLightName},
+      {.ledCount = 170,
+       .keyCount = 170,
+       .hasPowerStatus = 0,
+       .extra = -1,
+       .deviceXml = "XML\\DeviceXml\\keyboarddevice.xml",
+       .lightName = kLightName},
+      {.ledCount = 15,
+       .keyCount = 0,
+       .hasPowerStatus = 0,
+       .extra = -1,
+       .deviceXml = "XML\\DeviceXml\\mousepaddevice.xml",
+       .lightName = kLightName},
+      {.ledCount = 13,
+       .keyCount = 0,
+       .hasPowerStatus = 0,
+       .extra = -1,
+       .deviceXml = "XML\\DeviceXml\\hs6533device.xml",
+       .lightName = kLightName},
   }};
   return table;
 }
 
 const std::array<UpdateModelEntry, kDeviceKindCount>& UpdateModels() {
   static const std::array<UpdateModelEntry, kDeviceKindCount> table = {{
-      {1, 1, 0, "BRIMO", "RQ7M21ZB", "MS", "MS", ""},
-      {1, 1, 0, "BRIMO", "RQ7M24ZB", "KB", "KB", ""},
-      {2, 1, 0, "BRIMO", "RQ7M30ZB_1", "T48", "T48", ""},
-      {0, 1, 0, "BRIMO", "ALL", "T48_HX2_HX7", "AP", "1.0"},
+      {.first = 1,
+       .second = 1,
+       .vendor = kUpdateVendor,
+       .model = "RQ7M21ZB",
+       .kind = "MS",
+       .kind2 = "MS",
+       .versionText = ""},
+      {.first = 1,
+       .second = 1,
+       .vendor = kUpdateVendor,
+       .model = "RQ7M24ZB",
+       .kind = "KB",
+       .kind2 = "KB",
+       .versionText = ""},
+      {.first = 2,
+       .second = 1,
+       .vendor = kUpdateVendor,
+       .model = "RQ7M30ZB_1",
+       .kind = "T48",
+       .kind2 = "T48",
+       .versionText = ""},
+      {.first = 0,
+       .second = 1,
+       .vendor = kUpdateVendor,
+       .model = "ALL",
+       .kind = "T48_HX2_HX7",
+       .kind2 = "AP",
+       .versionText = "1.0"},
   }};
   return table;
 }

@@ -37,6 +37,16 @@ inline constexpr uint16_t kProductMouseReceiver = 0x4B5B;
 inline constexpr uint16_t kProductMousePad = 0x2C17;
 inline constexpr uint16_t kProductHeadset = 0x1630;
 
+// USB interface numbers ("&mi_" in a path) of the products' HID interfaces.
+inline constexpr uint16_t kInterfaceMaker = 1;
+inline constexpr uint16_t kInterfaceHeadset = 3;
+
+// Top-level collection numbers ("&col" in a path) on the maker's interface;
+// an interface with a single collection has no collection number.
+inline constexpr uint16_t kCollectionConsumer = 3;
+inline constexpr uint16_t kCollectionCommand = 4;
+inline constexpr uint16_t kCollectionSingle = 0;
+
 inline constexpr uint16_t kUsagePageVendor = 0xFF1C;
 inline constexpr uint16_t kUsageVendorCommand = 0x92;
 inline constexpr uint16_t kUsagePageConsumer = 0x0C;
@@ -61,7 +71,7 @@ struct SupportedInterface {
   uint16_t usage = 0;
   uint16_t hasPartner = 0;
   uint16_t partnerIndex = 0;
-  std::string path;  // run-time: path of the attached interface
+  std::string path{};  // run-time: path of the attached interface
 };
 
 struct DeviceKindEntry {

@@ -81,16 +81,7 @@ uint8_t OtherCode(uint8_t code) {
 }
 
 Frame ReceiverReply(const Frame& frame, uint8_t data0) {
-  Frame reply{};
-  reply[0] = kCommandReportId;
-  reply[3] = kCmdOnlineCheck;
-  reply[4] = frame[4];
-  reply[5] = frame[5];
-  reply[6] = frame[6];
-  reply[7] = 0x00;
-  reply[8] = data0;
-  StoreChecksum(reply);
-  return reply;
+  return MakeResponseFrame(frame, kCmdOnlineCheck, kStatusOk, &data0, 1);
 }
 
 bool LinkMatches(Link wanted, Link actual) { return wanted == Link::Any || wanted == actual; }
@@ -256,7 +247,7 @@ int EmuConnection::Write(const uint8_t* buffer, size_t length, int /*timeoutMs*/
   const Clock::time_point arrival = Clock::now() + product.latency;
   if (const int waited = WaitUntilArrived(lock, arrival); waited <= 0) return waited;
 
-  const FaultEffects effects = bus_->MatchFaults(index, link, frame[3]);
+  const FaultEffects effects = bus_->MatchFaults(index, link, FrameCode(frame));
   if (effects.writeFailure) return -1;
 
   const std::string& path = iface_->paths[collection_];
@@ -266,8 +257,8 @@ int EmuConnection::Write(const uint8_t* buffer, size_t length, int /*timeoutMs*/
   // 0xAA while its device is out of reach; by cable everything goes to the
   // firmware.
   std::optional<Frame> reply;
-  if (link == Link::Receiver && frame[3] == kCmdOnlineCheck) {
-    reply = ReceiverReply(frame, product.linked ? 0xFF : 0x00);
+  if (link == Link::Receiver && FrameCode(frame) == kCmdOnlineCheck) {
+    reply = ReceiverReply(frame, product.linked ? kOnlinePresent : 0x00);
   } else if (link == Link::Receiver && !product.linked) {
     reply = ReceiverReply(frame, 0x00);
   } else {
@@ -280,19 +271,21 @@ int EmuConnection::Write(const uint8_t* buffer, size_t length, int /*timeoutMs*/
   }
 
   if (reply) {
-    if (effects.status) (*reply)[7] = *effects.status;
-    if (effects.wrongEcho) (*reply)[3] = OtherCode(frame[3]);
+    if (effects.status) (*reply)[kFrameStatusByte] = *effects.status;
+    if (effects.wrongEcho) (*reply)[kFrameCodeByte] = OtherCode(FrameCode(frame));
     if (effects.status || effects.wrongEcho) StoreChecksum(*reply);
-    if (effects.corruptChecksum) (*reply)[1] = static_cast<uint8_t>((*reply)[1] ^ 0xA5);
+    if (effects.corruptChecksum) {
+      (*reply)[kFrameChecksumByte] = static_cast<uint8_t>((*reply)[kFrameChecksumByte] ^ 0xA5);
+    }
   }
   if (effects.silence) reply.reset();
 
   Identity& identity = Bus::IdentityOf(product, link);
   const Clock::time_point due = arrival + product.latency + effects.extraLatency;
   if (effects.staleReply) {
-    Frame stale = identity.lastReply && (*identity.lastReply)[3] != frame[3]
+    Frame stale = identity.lastReply && FrameCode(*identity.lastReply) != FrameCode(frame)
                       ? *identity.lastReply
-                      : MakeCommandFrame(OtherCode(frame[3]), 0, 0);
+                      : MakeCommandFrame(OtherCode(FrameCode(frame)), 0, 0);
     bus_->Deliver(*iface_, collection_, stale.data(), stale.size(), due);
   }
   if (reply) {
@@ -762,7 +755,7 @@ std::vector<uint8_t> Emulator::CommandCodes(uint64_t sinceMark, int product) con
   for (const TrafficRecord& record : state_->traffic) {
     if (record.sequence <= sinceMark || !record.toDevice || record.outputReport) continue;
     if (product >= 0 && record.product != product) continue;
-    if (record.bytes.size() > 3) codes.push_back(record.bytes[3]);
+    if (record.bytes.size() > kFrameCodeByte) codes.push_back(FrameCode(record.bytes.data()));
   }
   return codes;
 }

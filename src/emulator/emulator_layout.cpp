@@ -16,9 +16,6 @@ constexpr uint16_t kKeyboardReceiverVersion = 0x0101;
 constexpr uint16_t kMousePadVersion = 0x0103;
 constexpr uint16_t kHeadsetVersion = 0x0100;
 
-constexpr uint16_t kMakerInterface = 1;
-constexpr uint16_t kHeadsetInterface = 3;
-
 template <typename Bytes>
 std::vector<CollectionLayout> ParseLayout(const Bytes& descriptor) {
   HidDescriptorInfo parsed;
@@ -53,13 +50,13 @@ bool HasReceiver(ProductKind kind) {
 UsbIdentity CableIdentity(ProductKind kind) {
   switch (kind) {
     case ProductKind::Mouse:
-      return {kVendorMaker, kProductMouse, kMouseVersion, kMakerInterface};
+      return {kVendorMaker, kProductMouse, kMouseVersion, kInterfaceMaker};
     case ProductKind::Keyboard:
-      return {kVendorMaker, kProductKeyboard, kKeyboardVersion, kMakerInterface};
+      return {kVendorMaker, kProductKeyboard, kKeyboardVersion, kInterfaceMaker};
     case ProductKind::MousePad:
-      return {kVendorMaker, kProductMousePad, kMousePadVersion, kMakerInterface};
+      return {kVendorMaker, kProductMousePad, kMousePadVersion, kInterfaceMaker};
     case ProductKind::Headset:
-      return {kVendorHeadset, kProductHeadset, kHeadsetVersion, kHeadsetInterface};
+      return {kVendorHeadset, kProductHeadset, kHeadsetVersion, kInterfaceHeadset};
   }
   return {};
 }
@@ -67,9 +64,9 @@ UsbIdentity CableIdentity(ProductKind kind) {
 UsbIdentity ReceiverIdentity(ProductKind kind) {
   switch (kind) {
     case ProductKind::Mouse:
-      return {kVendorMaker, kProductMouseReceiver, kMouseReceiverVersion, kMakerInterface};
+      return {kVendorMaker, kProductMouseReceiver, kMouseReceiverVersion, kInterfaceMaker};
     case ProductKind::Keyboard:
-      return {kVendorMaker, kProductKeyboardReceiver, kKeyboardReceiverVersion, kMakerInterface};
+      return {kVendorMaker, kProductKeyboardReceiver, kKeyboardReceiverVersion, kInterfaceMaker};
     case ProductKind::MousePad:
     case ProductKind::Headset:
       break;

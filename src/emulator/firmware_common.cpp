@@ -14,6 +14,16 @@ constexpr size_t kShootRecords = 4;
 
 }  // namespace
 
+void StoreLightSettings(std::vector<uint8_t>& block, const LightSettings& light) {
+  if (block.size() < kLightSettingsEnd) return;
+  block[kLightEffectByte] = light.effect;
+  block[kLightBrightnessByte] = light.brightness;
+  block[kLightSpeedByte] = static_cast<uint8_t>(4 - light.speed);
+  block[kLightDirectionByte] = light.direction;
+  block[kLightColourfulByte] = light.colourful;
+  std::copy(light.colour.begin(), light.colour.end(), block.begin() + kLightColourByte);
+}
+
 uint16_t ReadLe16(const std::vector<uint8_t>& bytes, size_t offset) {
   if (offset + 2 > bytes.size()) return 0;
   return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -92,6 +102,8 @@ void FirmwareBase::SeedBlock(size_t block, const std::vector<uint8_t>& bytes) {
   for (size_t i = 1; i < bytes.size() && *base + i < settings.size(); ++i) settings[*base + i] = bytes[i];
 }
 
+void FirmwareBase::AddLiveFrame(size_t zones) { Area(MemoryRegion::LiveFrame).assign(3 * zones, 0); }
+
 size_t FirmwareBase::MacroCapacity() const {
   const std::vector<uint8_t>& info = Area(MemoryRegion::Info);
   if (info.size() <= kInfoMacroUnits) return 0;
@@ -99,25 +111,14 @@ size_t FirmwareBase::MacroCapacity() const {
 }
 
 Frame FirmwareBase::Answer(const Frame& request, uint8_t status, const uint8_t* data, size_t length) const {
-  Frame reply{};
-  reply[0] = kCommandReportId;
-  reply[3] = request[3];
-  reply[4] = request[4];
-  reply[5] = request[5];
-  reply[6] = request[6];
-  reply[7] = status;
-  if (data != nullptr) {
-    std::memcpy(reply.data() + kCommandPayloadOffset, data, std::min(length, kCommandMaxPayload));
-  }
-  StoreChecksum(reply);
-  return reply;
+  return MakeResponseFrame(request, FrameCode(request), status, data, length);
 }
 
 std::optional<Frame> FirmwareBase::HandleCommand(const Frame& frame) {
-  const uint8_t code = frame[3];
-  const size_t length = frame[4];
-  const bool intact = frame[0] == kCommandReportId &&
-                      CommandChecksum(frame) == static_cast<uint16_t>(frame[1] | (frame[2] << 8));
+  const uint8_t code = FrameCode(frame);
+  const size_t length = FrameLength(frame);
+  const bool intact =
+      frame[kFrameReportIdByte] == kCommandReportId && CommandChecksum(frame) == FrameChecksum(frame);
   if (!intact || length > kCommandMaxPayload || !Supports(code)) return Answer(frame, kStatusFailFF);
 
   switch (code) {
@@ -127,7 +128,7 @@ std::optional<Frame> FirmwareBase::HandleCommand(const Frame& frame) {
       settingsTransfer_.reset();
       macroSession_ = {};
       shootSession_ = {};
-      return Answer(frame, 0);
+      return Answer(frame, kStatusOk);
     case kCmdEnd:
       return EndSession(frame);
     case kCmdReadInfo:
@@ -154,10 +155,10 @@ std::optional<Frame> FirmwareBase::HandleCommand(const Frame& frame) {
       return ReadArea(frame, MemoryRegion::LedMap);
     case kCmdLightControl:
       // The keyboard goes back to running its own effect; nothing is stored.
-      return Answer(frame, 0);
+      return Answer(frame, kStatusOk);
     case kCmdOnlineCheck: {
-      const uint8_t present = 0xFF;
-      return Answer(frame, 0, &present, 1);
+      const uint8_t present = kOnlinePresent;
+      return Answer(frame, kStatusOk, &present, 1);
     }
     default:
       return Answer(frame, kStatusFailFF);
@@ -167,25 +168,25 @@ std::optional<Frame> FirmwareBase::HandleCommand(const Frame& frame) {
 Frame FirmwareBase::ReadArea(const Frame& request, MemoryRegion region) {
   const std::vector<uint8_t>& area = Area(region);
   const size_t offset = FrameOffset(request);
-  const size_t length = request[4];
+  const size_t length = FrameLength(request);
   if (offset + length > area.size()) return Answer(request, kStatusFailFF);
-  return Answer(request, 0, area.data() + offset, length);
+  return Answer(request, kStatusOk, area.data() + offset, length);
 }
 
 Frame FirmwareBase::WriteArea(const Frame& request, MemoryRegion region) {
   std::vector<uint8_t>& area = Area(region);
   const size_t offset = FrameOffset(request);
-  const size_t length = request[4];
+  const size_t length = FrameLength(request);
   if (offset + length > area.size()) return Answer(request, kStatusFailFF);
-  std::memcpy(area.data() + offset, request.data() + kCommandPayloadOffset, length);
-  return Answer(request, 0);
+  std::memcpy(area.data() + offset, FramePayload(request), length);
+  return Answer(request, kStatusOk);
 }
 
 Frame FirmwareBase::WriteSettings(const Frame& request) {
   std::vector<uint8_t>& settings = Area(MemoryRegion::Settings);
   const size_t offset = FrameOffset(request);
-  const size_t length = request[4];
-  const uint8_t* payload = request.data() + kCommandPayloadOffset;
+  const size_t length = FrameLength(request);
+  const uint8_t* payload = FramePayload(request);
 
   // Where this frame's bytes go: a block write opened at offset 0, a frame
   // continuing it, or a plain flat write.
@@ -205,7 +206,7 @@ Frame FirmwareBase::WriteSettings(const Frame& request) {
     settingsTransfer_.reset();
     if (offset + length > settings.size()) return Answer(request, kStatusFailFF);
     std::memcpy(settings.data() + offset, payload, length);
-    return Answer(request, 0);
+    return Answer(request, kStatusOk);
   }
 
   if (transfer->base + offset + length > settings.size()) {
@@ -222,13 +223,13 @@ Frame FirmwareBase::WriteSettings(const Frame& request) {
   }
   transfer->nextOffset = offset + length;
   settingsTransfer_ = transfer;
-  return Answer(request, 0);
+  return Answer(request, kStatusOk);
 }
 
 Frame FirmwareBase::WriteContainer(const Frame& request, MemoryRegion region) {
   ContainerSession& session = region == MemoryRegion::Macros ? macroSession_ : shootSession_;
   const size_t offset = FrameOffset(request);
-  const size_t length = request[4];
+  const size_t length = FrameLength(request);
   const size_t limit = region == MemoryRegion::Macros ? MacroCapacity() : Area(region).size();
   session.written = true;
   if (offset + length > limit) {
@@ -239,8 +240,8 @@ Frame FirmwareBase::WriteContainer(const Frame& request, MemoryRegion region) {
   }
   if (offset == 0) session.startedAtZero = true;
   session.end = std::max(session.end, offset + length);
-  std::memcpy(Area(region).data() + offset, request.data() + kCommandPayloadOffset, length);
-  return Answer(request, 0);
+  std::memcpy(Area(region).data() + offset, FramePayload(request), length);
+  return Answer(request, kStatusOk);
 }
 
 Frame FirmwareBase::EndSession(const Frame& request) {
@@ -258,7 +259,7 @@ Frame FirmwareBase::EndSession(const Frame& request) {
   settingsTransfer_.reset();
   macroSession_ = {};
   shootSession_ = {};
-  return Answer(request, accepted ? 0 : kStatusFailFF);
+  return Answer(request, accepted ? kStatusOk : kStatusFailFF);
 }
 
 bool FirmwareBase::HandleOutputReport(const uint8_t* /*report*/, size_t /*length*/) { return false; }
@@ -298,7 +299,7 @@ std::optional<uint16_t> FirmwareBase::ChangeOnDevice() {
   // The light key on the product steps the active block's brightness; a
   // selector that names no block (memory set up by a test) changes nothing.
   if (const std::optional<size_t> base = BlockBase(Selector())) {
-    uint8_t& brightness = Area(MemoryRegion::Settings)[*base + 2];
+    uint8_t& brightness = Area(MemoryRegion::Settings)[*base + kLightBrightnessByte];
     brightness = static_cast<uint8_t>(brightness + 1 < profile_.brightnessLevels ? brightness + 1 : 0);
   }
   return profile_.changeNotification;

@@ -53,14 +53,6 @@ inline constexpr size_t kMacroUnit = 128;
 inline constexpr size_t kContainerHeaderSize = 16;
 inline constexpr uint8_t kMaxSelector = 15;  // notifications carry it in 4 bits
 
-// Information block bytes that the host interprets.
-inline constexpr size_t kInfoKeySlots = 5;
-inline constexpr size_t kInfoMacroUnits = 6;
-inline constexpr size_t kInfoSensorCode = 9;  // 16-bit LE
-inline constexpr size_t kInfoDpiStep = 11;
-inline constexpr size_t kInfoMaxUnit = 12;    // 16-bit LE
-inline constexpr size_t kInfoMinDpi = 14;     // 16-bit LE
-
 // Notification codes sent on the input collection.
 inline constexpr uint16_t kNotifyReadAgain = 0x0401;
 inline constexpr uint16_t kNotifyKeyboardLight = 0x0402;
@@ -95,6 +87,30 @@ ContainerCheck CheckContainer(const uint8_t* bytes, size_t available, size_t cap
 
 // A well-formed container with `records` empty records (factory contents).
 std::vector<uint8_t> MakeEmptyContainer(size_t records);
+
+// The light settings every product keeps at the head of a settings block:
+//   1 effect code, 2 brightness, 3 = 4 - speed, 4 direction (the headset's
+//   own byte there), 5 colourful, 6-8 red green blue.
+inline constexpr size_t kLightEffectByte = 1;
+inline constexpr size_t kLightBrightnessByte = 2;
+inline constexpr size_t kLightSpeedByte = 3;
+inline constexpr size_t kLightDirectionByte = 4;
+inline constexpr size_t kLightColourfulByte = 5;
+inline constexpr size_t kLightColourByte = 6;  // red, green, blue
+inline constexpr size_t kLightSettingsEnd = kLightColourByte + 3;
+
+struct LightSettings {
+  uint8_t effect = 0;
+  uint8_t brightness = 0;
+  uint8_t speed = 0;  // the block stores 4 - speed
+  uint8_t direction = 0;
+  uint8_t colourful = 0;
+  std::array<uint8_t, 3> colour{};
+};
+
+// Stores `light` in bytes 1..8 of a settings block; a block shorter than
+// kLightSettingsEnd is left as it is.
+void StoreLightSettings(std::vector<uint8_t>& block, const LightSettings& light);
 
 uint16_t ReadLe16(const std::vector<uint8_t>& bytes, size_t offset);
 void WriteLe16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value);
@@ -148,6 +164,10 @@ class FirmwareBase : public EmulatedFirmware {
   // Seeds block `b` of settings memory with `bytes` (byte 0 excluded for
   // b = 0, where byte 0 is the selector).
   void SeedBlock(size_t block, const std::vector<uint8_t>& bytes);
+
+  // Sizes the live light frame (command 0x12) for `zones` zones of one
+  // red-green-blue triplet each, all dark.
+  void AddLiveFrame(size_t zones);
 
  private:
   struct Transfer {

@@ -46,16 +46,14 @@ constexpr std::array<LedSelector, 6> kSelectors = {{
 
 std::vector<uint8_t> FactoryRecord(size_t record) {
   std::vector<uint8_t> bytes(kHeadsetBlockRead, 0);
-  bytes[1] = 0x01;  // effect code
-  bytes[2] = 3;
-  bytes[3] = 4 - 2;
-  bytes[4] = 0x01;  // headset's own
-  bytes[5] = record == 0 ? 1 : 0;
-  bytes[6] = 0x00;
-  bytes[7] = 0x80;
-  bytes[8] = 0xFF;
+  StoreLightSettings(bytes, {.effect = 0x01,
+                             .brightness = 3,
+                             .speed = 2,
+                             .direction = 0x01,  // headset's own
+                             .colourful = static_cast<uint8_t>(record == 0 ? 1 : 0),
+                             .colour = {0x00, 0x80, 0xFF}});
   const std::array<uint8_t, 12> own = {0x0D, 0x00, 0x01, 0x00, 0x00, 0x3C, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00};
-  std::copy(own.begin(), own.end(), bytes.begin() + 9);
+  std::copy(own.begin(), own.end(), bytes.begin() + kLightSettingsEnd);
   return bytes;
 }
 

@@ -65,15 +65,12 @@ constexpr std::array<std::array<uint8_t, 3>, 4> kBlockColours = {{
 
 std::vector<uint8_t> FactoryBlock(size_t block) {
   std::vector<uint8_t> bytes(kKeyboardBlockRead, 0);
-  const std::array<uint8_t, 3>& colour = kBlockColours[block % kBlockColours.size()];
-  bytes[1] = 0x01;  // effect code
-  bytes[2] = 4;     // full brightness
-  bytes[3] = 4 - 2; // middle speed
-  bytes[4] = 0;
-  bytes[5] = 1;
-  bytes[6] = colour[0];
-  bytes[7] = colour[1];
-  bytes[8] = colour[2];
+  StoreLightSettings(bytes, {.effect = 0x01,
+                             .brightness = 4,  // full brightness
+                             .speed = 2,       // middle speed
+                             .direction = 0,
+                             .colourful = 1,
+                             .colour = kBlockColours[block % kBlockColours.size()]});
   bytes[18] = 0;  // ZZCC mode
   bytes[19] = 0;  // W flag
   bytes[20] = 0;  // N-key rollover
@@ -112,7 +109,7 @@ class KeyboardFirmware final : public FirmwareBase {
     for (size_t k = 0; k < kKeyboardSlots; ++k) leds[k] = static_cast<uint8_t>(k);
 
     Area(MemoryRegion::LightTable).assign(kLightGroupCount * kLightGroupStride, 0);
-    Area(MemoryRegion::LiveFrame).assign(3 * kKeyboardSlots, 0);
+    AddLiveFrame(kKeyboardSlots);
 
     std::vector<uint8_t>& macros = Area(MemoryRegion::Macros);
     macros.assign(kMacroAreaSize, 0);

@@ -68,15 +68,12 @@ constexpr std::array<std::array<uint8_t, 3>, 4> kProfileColours = {{
 
 std::vector<uint8_t> FactoryBlock(size_t profile) {
   std::vector<uint8_t> block(kMouseBlockRead, 0);
-  const std::array<uint8_t, 3>& colour = kProfileColours[profile % kProfileColours.size()];
-  block[1] = 0x01;  // effect code
-  block[2] = 3;     // full brightness
-  block[3] = 4 - 2; // middle speed
-  block[4] = 0;
-  block[5] = 1;
-  block[6] = colour[0];
-  block[7] = colour[1];
-  block[8] = colour[2];
+  StoreLightSettings(block, {.effect = 0x01,
+                             .brightness = 3,  // full brightness
+                             .speed = 2,       // middle speed
+                             .direction = 0,
+                             .colourful = 1,
+                             .colour = kProfileColours[profile % kProfileColours.size()]});
   block[11] = 0;  // polling-rate index
   block[kActiveStageByte] = 1;
   for (size_t s = 0; s < kMouseStages; ++s) {
@@ -128,7 +125,7 @@ class MouseFirmware final : public FirmwareBase {
       for (size_t b = 0; b < 3; ++b) keys[3 * k + b] = kFactoryKeys[k][b];
     }
 
-    Area(MemoryRegion::LiveFrame).assign(3 * kMouseZones, 0);
+    AddLiveFrame(kMouseZones);
 
     std::vector<uint8_t>& macros = Area(MemoryRegion::Macros);
     macros.assign(kMacroAreaSize, 0);

@@ -27,18 +27,15 @@ constexpr std::array<std::array<uint8_t, 3>, 4> kProfileColours = {{
 
 std::vector<uint8_t> FactoryBlock(size_t profile) {
   std::vector<uint8_t> bytes(kPadBlockRead, 0);
-  const std::array<uint8_t, 3>& colour = kProfileColours[profile % kProfileColours.size()];
-  bytes[1] = 0x00;  // effect code
-  bytes[2] = 3;
-  bytes[3] = 4 - 2;
-  bytes[4] = 0;
-  bytes[5] = 1;
-  bytes[6] = colour[0];
-  bytes[7] = colour[1];
-  bytes[8] = colour[2];
+  StoreLightSettings(bytes, {.effect = 0x00,
+                             .brightness = 3,
+                             .speed = 2,
+                             .direction = 0,
+                             .colourful = 1,
+                             .colour = kProfileColours[profile % kProfileColours.size()]});
   // The pad's own settings, kept through every host write.
   const std::array<uint8_t, 12> own = {0x01, 0x00, 0x0F, 0x00, 0x32, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x5A};
-  std::copy(own.begin(), own.end(), bytes.begin() + 9);
+  std::copy(own.begin(), own.end(), bytes.begin() + kLightSettingsEnd);
   return bytes;
 }
 
@@ -48,7 +45,7 @@ class PadFirmware final : public FirmwareBase {
     Area(MemoryRegion::Info).assign(kInfoBlockSize, 0);  // no keys, no macro memory
     for (size_t p = 0; p < kPadProfiles; ++p) SeedBlock(p, FactoryBlock(p));
     Area(MemoryRegion::Settings)[0] = 0;
-    Area(MemoryRegion::LiveFrame).assign(3 * kPadZones, 0);
+    AddLiveFrame(kPadZones);
   }
 
   bool Supports(uint8_t code) const override {

@@ -62,8 +62,8 @@ TEST_F(ChannelOnEmulator, MouseReadySequenceThroughTheReceiver) {
   ASSERT_EQ(channel->CmdBegin(), kResultSuccess);
   uint8_t info[kDeviceInfoSize] = {};
   ASSERT_EQ(channel->CmdReadInfo(info), kResultSuccess);
-  EXPECT_EQ(info[5], 11);  // the mouse's key slots
-  ASSERT_EQ(channel->SetDataLength(3 * info[5]), 1);
+  EXPECT_EQ(info[kInfoKeySlots], 11);  // the mouse's key slots
+  ASSERT_EQ(channel->SetDataLength(3 * info[kInfoKeySlots]), 1);
   std::vector<uint8_t> keys(512);
   ASSERT_EQ(channel->CmdReadKeyTable(keys.data(), keys.size()), kResultSuccess);
   ASSERT_EQ(channel->CmdEnd(), kResultSuccess);

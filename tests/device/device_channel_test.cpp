@@ -41,12 +41,12 @@ struct MemoryDevice {
   std::vector<uint8_t> memory = std::vector<uint8_t>(0x10000, 0);
 
   std::vector<Report> Answer(const Report& frame) {
-    const uint8_t code = frame[3];
-    const size_t length = frame[4];
-    const size_t offset = static_cast<size_t>(frame[5] | (frame[6] << 8));
+    const uint8_t code = FrameCode(frame.data());
+    const size_t length = FrameLength(frame.data());
+    const size_t offset = FrameOffset(frame.data());
     if (code == kCmdWriteMemory || code == kCmdWriteKeyTable || code == kCmdWriteMacros ||
         code == kCmdWriteShoot) {
-      for (size_t i = 0; i < length; ++i) memory[offset + i] = frame[8 + i];
+      for (size_t i = 0; i < length; ++i) memory[offset + i] = FramePayload(frame.data())[i];
       return {ReplyTo(frame)};
     }
     if (code == kCmdReadMemory || code == kCmdReadInfo || code == kCmdReadKeyTable ||
@@ -69,7 +69,7 @@ struct FrameSummary {
 std::vector<FrameSummary> Summaries(const std::vector<Report>& frames) {
   std::vector<FrameSummary> out;
   for (const Report& f : frames) {
-    out.push_back({f[3], f[4], static_cast<uint16_t>(f[5] | (f[6] << 8))});
+    out.push_back({FrameCode(f.data()), FrameLength(f.data()), FrameOffset(f.data())});
   }
   return out;
 }
@@ -103,9 +103,9 @@ class ChannelTest : public ::testing::Test {
 TEST(CommandFrame, ChecksumOfAnEmptyPayloadIsTheHeaderSum) {
   const CommandFrame frame = MakeCommandFrame(0x05, 0x18, 0x1234);
   EXPECT_EQ(CommandChecksum(frame), 0x05 + 0x18 + 0x34 + 0x12);
-  EXPECT_EQ(frame[1] | (frame[2] << 8), 0x05 + 0x18 + 0x34 + 0x12);
-  EXPECT_EQ(frame[0], 0x04);
-  EXPECT_EQ(frame[7], 0x00);
+  EXPECT_EQ(FrameChecksum(frame), 0x05 + 0x18 + 0x34 + 0x12);
+  EXPECT_EQ(frame[kFrameReportIdByte], 0x04);
+  EXPECT_EQ(FrameStatus(frame), 0x00);
 }
 
 TEST(CommandFrame, ChecksumCoversBytesThreeToSixtyThreeAndWraps) {
@@ -192,7 +192,7 @@ TEST_F(ChannelTest, ChunkedTransfersByCableAndThroughTheReceiver) {
     auto written = device->Written();
     written.erase(written.begin(), written.begin() + static_cast<long>(before));
     EXPECT_EQ(Summaries(written), c.frames);
-    for (const Report& frame : written) EXPECT_EQ(CommandChecksum(frame.data()), frame[1] | (frame[2] << 8));
+    for (const Report& frame : written) EXPECT_EQ(CommandChecksum(frame.data()), FrameChecksum(frame.data()));
 
     std::vector<uint8_t> back(c.length, 0xEE);
     EXPECT_EQ(fresh.CmdReadMemory(c.offset, back.data(), back.size()), kResultSuccess);
@@ -248,7 +248,7 @@ TEST_F(ChannelTest, ForeignCodeOnceIsSkippedTwiceIsNoResponse) {
     std::vector<Report> out;
     for (int i = 0; i < foreignReplies; ++i) {
       Report foreign = frame;
-      foreign[3] = 0x07;
+      foreign[kFrameCodeByte] = 0x07;
       out.push_back(ReplyTo(foreign));
     }
     out.push_back(ReplyTo(frame));
@@ -338,7 +338,7 @@ TEST_F(ChannelTest, LightFrameIsQuietAndTakesWhateverReplyComes) {
   LogCapture log;
   wired->responder = [](const Report& frame) {
     Report other = frame;
-    other[3] = 0x05;  // a stale reply to something else is simply consumed
+    other[kFrameCodeByte] = 0x05;  // a stale reply to something else is simply consumed
     return std::vector<Report>{ReplyTo(other)};
   };
   std::vector<uint8_t> frame(45, 9);
@@ -354,7 +354,7 @@ TEST_F(ChannelTest, LightChunksAreDroppedWhileALoggedExchangeRuns) {
   bool once = true;
   wired->responder = [&](const Report& frame) {
     // While the Begin exchange is under way, the light path tries to send.
-    if (frame[3] == kCmdBegin && once) {
+    if (FrameCode(frame.data()) == kCmdBegin && once) {
       once = false;
       lightResult = channel.CmdLightFrame(lights.data(), lights.size());
     }

@@ -39,15 +39,15 @@ class ScriptedFirmware : public EmulatedFirmware {
   std::optional<Frame> HandleCommand(const Frame& frame) override {
     if (handled_) ++*handled_;
     Frame reply = frame;
-    reply[7] = frame[0] == kCommandReportId ? 0x00 : kStatusFailFF;
+    reply[kFrameStatusByte] = frame[kFrameReportIdByte] == kCommandReportId ? kStatusOk : kStatusFailFF;
     const size_t offset = FrameOffset(frame);
-    const size_t length = std::min<size_t>(frame[4], kCommandMaxPayload);
-    if (frame[3] == kCmdReadMemory && offset + length <= memory_.size()) {
-      std::copy_n(memory_.begin() + static_cast<long>(offset), length, reply.begin() + 8);
-    } else if (frame[3] == kCmdWriteMemory && offset + length <= memory_.size()) {
-      std::copy_n(frame.begin() + 8, length, memory_.begin() + static_cast<long>(offset));
-    } else if (frame[3] == kCmdOnlineCheck) {
-      reply[8] = 0xFF;
+    const size_t length = std::min<size_t>(FrameLength(frame), kCommandMaxPayload);
+    if (FrameCode(frame) == kCmdReadMemory && offset + length <= memory_.size()) {
+      std::copy_n(memory_.begin() + static_cast<long>(offset), length, FramePayload(reply));
+    } else if (FrameCode(frame) == kCmdWriteMemory && offset + length <= memory_.size()) {
+      std::copy_n(FramePayload(frame), length, memory_.begin() + static_cast<long>(offset));
+    } else if (FrameCode(frame) == kCmdOnlineCheck) {
+      FramePayload(reply)[0] = kOnlinePresent;
     }
     StoreChecksum(reply);
     return reply;
@@ -102,7 +102,7 @@ const HidOpenMode kReadWrite{true, true, true, false};
 
 bool ChecksumValid(const std::vector<uint8_t>& report) {
   return report.size() == kCommandFrameSize &&
-         CommandChecksum(report.data()) == (report[1] | (report[2] << 8));
+         CommandChecksum(report.data()) == FrameChecksum(report.data());
 }
 
 // What one command exchange produced, read without waiting (at zero latency
@@ -135,8 +135,8 @@ Exchange Send(IHidConnection& connection, uint8_t code, uint8_t length = 0, uint
 }
 
 bool IsNormalReply(const Exchange& e, uint8_t code) {
-  return e.written == 64 && e.replies.size() == 1 && e.replies[0][3] == code &&
-         e.replies[0][7] == 0x00 && ChecksumValid(e.replies[0]);
+  return e.written == 64 && e.replies.size() == 1 && FrameCode(e.replies[0].data()) == code &&
+         FrameStatus(e.replies[0].data()) == 0x00 && ChecksumValid(e.replies[0]);
 }
 
 class EmulatorBusTest : public ::testing::Test {
@@ -244,7 +244,7 @@ TEST_F(EmulatorBusTest, IdenticalProductsGetDistinctPathsAndSeparateMemory) {
             (std::vector<uint8_t>{0x00, 0x00}));
   const Exchange read = Send(*b, kCmdReadMemory, 2, 4);
   ASSERT_TRUE(IsNormalReply(read, kCmdReadMemory));
-  EXPECT_EQ(read.replies[0][8], 0x00);
+  EXPECT_EQ(FramePayload(read.replies[0].data())[0], 0x00);
 }
 
 // --- exchanges
@@ -258,7 +258,7 @@ TEST_F(EmulatorBusTest, CommandRoundTripRepliesOnEveryConnectionOfTheCollection)
 
   const Exchange begin = Send(*host, kCmdBegin);
   ASSERT_TRUE(IsNormalReply(begin, kCmdBegin));
-  EXPECT_EQ(begin.replies[0][0], kCommandReportId);
+  EXPECT_EQ(begin.replies[0][kFrameReportIdByte], kCommandReportId);
   EXPECT_EQ(Drain(*listener).size(), 1u);
   EXPECT_TRUE(Drain(*input).empty());  // replies stay on the command collection
 }
@@ -282,11 +282,11 @@ TEST_F(EmulatorBusTest, WritesThatAreNotOneCommandReportFail) {
 
   // A 64-byte report with another report ID still reaches the device, which refuses it.
   CommandFrame wrongId = frame;
-  wrongId[0] = 0x05;
+  wrongId[kFrameReportIdByte] = 0x05;
   EXPECT_EQ(command->Write(wrongId.data(), wrongId.size(), 1000), 64);
   const auto replies = Drain(*command);
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0][7], kStatusFailFF);
+  EXPECT_EQ(FrameStatus(replies[0].data()), kStatusFailFF);
 }
 
 TEST_F(EmulatorBusTest, ReceiverAnswersTheOnlineCheckAndCoversForAnUnlinkedDevice) {
@@ -318,9 +318,9 @@ TEST_F(EmulatorBusTest, ReceiverAnswersTheOnlineCheckAndCoversForAnUnlinkedDevic
     const Exchange e = Send(c.link == Link::Receiver ? *receiver : *cable, c.code);
     ASSERT_EQ(e.written, 64);
     ASSERT_EQ(e.replies.size(), 1u);
-    EXPECT_EQ(e.replies[0][3], c.replyCode);
-    EXPECT_EQ(e.replies[0][7], 0x00);
-    EXPECT_EQ(e.replies[0][8], c.byte8);
+    EXPECT_EQ(FrameCode(e.replies[0].data()), c.replyCode);
+    EXPECT_EQ(FrameStatus(e.replies[0].data()), 0x00);
+    EXPECT_EQ(FramePayload(e.replies[0].data())[0], c.byte8);
     EXPECT_TRUE(ChecksumValid(e.replies[0]));
     EXPECT_EQ(*handled - before, c.reachesFirmware ? 1 : 0);
   }
@@ -334,8 +334,8 @@ TEST_F(EmulatorBusTest, OneFirmwareStateIsReachableByCableAndReceiver) {
   ASSERT_TRUE(IsNormalReply(Send(*cable, kCmdWriteMemory, 3, 0x80, payload), kCmdWriteMemory));
   const Exchange read = Send(*receiver, kCmdReadMemory, 3, 0x80);
   ASSERT_TRUE(IsNormalReply(read, kCmdReadMemory));
-  EXPECT_EQ(std::vector<uint8_t>(read.replies[0].begin() + 8, read.replies[0].begin() + 11),
-            (std::vector<uint8_t>{0xA1, 0xB2, 0xC3}));
+  const uint8_t* readBack = FramePayload(read.replies[0].data());
+  EXPECT_EQ(std::vector<uint8_t>(readBack, readBack + 3), (std::vector<uint8_t>{0xA1, 0xB2, 0xC3}));
   EXPECT_TRUE(Drain(*cable).empty());  // the reply went only to the identity that asked
 }
 
@@ -548,32 +548,33 @@ const FaultCase kFaultCases[] = {
      [](const Exchange& e, uint8_t) { return e.written == 64 && e.replies.empty(); }},
     {"StatusFF", FaultKind::StatusFF,
      [](const Exchange& e, uint8_t code) {
-       return e.written == 64 && e.replies.size() == 1 && e.replies[0][3] == code &&
-              e.replies[0][7] == 0xFF && ChecksumValid(e.replies[0]);
+       return e.written == 64 && e.replies.size() == 1 && FrameCode(e.replies[0].data()) == code &&
+              FrameStatus(e.replies[0].data()) == 0xFF && ChecksumValid(e.replies[0]);
      }},
     {"StatusFE", FaultKind::StatusFE,
      [](const Exchange& e, uint8_t code) {
-       return e.written == 64 && e.replies.size() == 1 && e.replies[0][3] == code &&
-              e.replies[0][7] == 0xFE && ChecksumValid(e.replies[0]);
+       return e.written == 64 && e.replies.size() == 1 && FrameCode(e.replies[0].data()) == code &&
+              FrameStatus(e.replies[0].data()) == 0xFE && ChecksumValid(e.replies[0]);
      }},
     {"WrongEcho", FaultKind::WrongEcho,
      [](const Exchange& e, uint8_t code) {
-       return e.written == 64 && e.replies.size() == 1 && e.replies[0][3] != code &&
-              e.replies[0][3] != kCmdOnlineCheck && ChecksumValid(e.replies[0]);
+       return e.written == 64 && e.replies.size() == 1 && FrameCode(e.replies[0].data()) != code &&
+              FrameCode(e.replies[0].data()) != kCmdOnlineCheck && ChecksumValid(e.replies[0]);
      }},
     {"StaleReply", FaultKind::StaleReply,
      [](const Exchange& e, uint8_t code) {
        if (e.written != 64 || e.replies.size() != 2) return false;
        Exchange real = e;
        real.replies.erase(real.replies.begin());
-       return e.replies[0][3] != code && e.replies[0][3] != kCmdOnlineCheck &&
+       return FrameCode(e.replies[0].data()) != code &&
+              FrameCode(e.replies[0].data()) != kCmdOnlineCheck &&
               ChecksumValid(e.replies[0]) && IsNormalReply(real, code);
      }},
     {"WriteFailure", FaultKind::WriteFailure,
      [](const Exchange& e, uint8_t) { return e.written == -1 && e.replies.empty(); }},
     {"CorruptChecksum", FaultKind::CorruptChecksum,
      [](const Exchange& e, uint8_t code) {
-       return e.written == 64 && e.replies.size() == 1 && e.replies[0][3] == code &&
+       return e.written == 64 && e.replies.size() == 1 && FrameCode(e.replies[0].data()) == code &&
               !ChecksumValid(e.replies[0]);
      }},
 };
@@ -643,7 +644,7 @@ TEST_F(EmulatorBusTest, FaultsAreScopedByLinkAndLastForEverWithCountMinusOne) {
     EXPECT_TRUE(IsNormalReply(Send(*cable, code), code));
     const Exchange e = Send(*receiver, code);
     ASSERT_EQ(e.replies.size(), 1u);
-    EXPECT_EQ(e.replies[0][7], kStatusFailFE);  // the receiver's own answers too
+    EXPECT_EQ(FrameStatus(e.replies[0].data()), kStatusFailFE);  // the receiver's own answers too
   }
   EXPECT_EQ(emulator->FaultHits(fault), 5);
 }
@@ -688,7 +689,7 @@ TEST_F(EmulatorBusTest, RepliesAreNotReadableBeforeTheirLatency) {
   ASSERT_EQ(host->Write(frame.data(), frame.size(), 1000), 64);
   EXPECT_EQ(host->Read(buffer, sizeof buffer, 1), 0);
   EXPECT_EQ(host->Read(buffer, sizeof buffer, 10000), 64);
-  EXPECT_EQ(buffer[3], kCmdBegin);
+  EXPECT_EQ(FrameCode(buffer), kCmdBegin);
 
   // Other products keep their own latency.
   EXPECT_TRUE(IsNormalReply(Send(*padHost, kCmdBegin), kCmdBegin));

@@ -118,10 +118,10 @@ TEST(EmulatorSpecTest, FactoryProductsAnswerTheBeginCommand) {
       ASSERT_EQ(connection->Write(begin.data(), begin.size(), 1000), 64);
       uint8_t reply[64] = {};
       ASSERT_EQ(connection->Read(reply, sizeof reply, 1000), 64);
-      EXPECT_EQ(reply[0], kCommandReportId);
-      EXPECT_EQ(reply[3], kCmdBegin);
-      EXPECT_EQ(reply[7], 0x00);
-      EXPECT_EQ(CommandChecksum(reply), reply[1] | (reply[2] << 8));
+      EXPECT_EQ(reply[kFrameReportIdByte], kCommandReportId);
+      EXPECT_EQ(FrameCode(reply), kCmdBegin);
+      EXPECT_EQ(FrameStatus(reply), 0x00);
+      EXPECT_EQ(CommandChecksum(reply), FrameChecksum(reply));
     }
   }
 }

@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KeyboardFirmwareTest, InfoBlockAnnouncesAllKeySlotsAndMacroMemory) {
   const std::optional<std::vector<uint8_t>> info = fwtest::Read(*keyboard_, kCmdReadInfo, 0, 34, kReceiver);
   ASSERT_TRUE(info.has_value());
-  EXPECT_EQ((*info)[5], 170);
-  EXPECT_LE(3 * (*info)[5], 512);
-  EXPECT_GT((*info)[6], 0);
+  EXPECT_EQ((*info)[kInfoKeySlots], 170);
+  EXPECT_LE(3 * (*info)[kInfoKeySlots], 512);
+  EXPECT_GT((*info)[kInfoMacroUnits], 0);
 }
 
 TEST_F(KeyboardFirmwareTest, LedMapGivesEverySlotItsOwnLed) {

@@ -35,9 +35,9 @@ uint16_t Le16(const std::vector<uint8_t>& bytes, size_t at) {
 
 // The host's display conversion of a slider unit.
 int UnitToDpi(const std::vector<uint8_t>& info, int unit) {
-  const int step = info[11];
-  const int smallest = Le16(info, 14);
-  if (Le16(info, 9) == 0x3325 && unit > 48) return step * 48 + smallest + (unit - 48) * 200;
+  const int step = info[kInfoDpiStep];
+  const int smallest = Le16(info, kInfoMinDpi);
+  if (Le16(info, kInfoSensorCode) == 0x3325 && unit > 48) return step * 48 + smallest + (unit - 48) * 200;
   return unit * step + smallest;
 }
 
@@ -49,8 +49,9 @@ TEST_F(MouseFirmwareTest, FactoryKeyTableHoldsTheDefaultButtonCodes) {
   }};
   const std::vector<uint8_t> info = Info();
   ASSERT_EQ(info.size(), 34u);
-  ASSERT_EQ(info[5], 11);
-  const std::optional<std::vector<uint8_t>> table = fwtest::Read(*mouse_, kCmdReadKeyTable, 0, 3 * info[5], kReceiver);
+  ASSERT_EQ(info[kInfoKeySlots], 11);
+  const std::optional<std::vector<uint8_t>> table =
+      fwtest::Read(*mouse_, kCmdReadKeyTable, 0, 3 * info[kInfoKeySlots], kReceiver);
   ASSERT_TRUE(table.has_value());
   for (size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ((std::array<uint8_t, 3>{(*table)[3 * k], (*table)[3 * k + 1], (*table)[3 * k + 2]}), expected[k])
@@ -65,13 +66,13 @@ TEST_F(MouseFirmwareTest, FactoryKeyTableHoldsTheDefaultButtonCodes) {
 TEST_F(MouseFirmwareTest, InfoBlockDescribesATwoSlopeSensorAndMacroMemory) {
   const std::vector<uint8_t> info = Info();
   ASSERT_EQ(info.size(), 34u);
-  EXPECT_EQ(Le16(info, 9), 0x3325);
-  EXPECT_EQ(info[11], 100);
-  EXPECT_EQ(Le16(info, 14), 200);
+  EXPECT_EQ(Le16(info, kInfoSensorCode), 0x3325);
+  EXPECT_EQ(info[kInfoDpiStep], 100);
+  EXPECT_EQ(Le16(info, kInfoMinDpi), 200);
   EXPECT_EQ(UnitToDpi(info, 48), 5000);
   EXPECT_EQ(UnitToDpi(info, 49), 5200);
-  EXPECT_EQ(UnitToDpi(info, Le16(info, 12)), 10000);
-  EXPECT_GT(info[6], 0);
+  EXPECT_EQ(UnitToDpi(info, Le16(info, kInfoMaxUnit)), 10000);
+  EXPECT_GT(info[kInfoMacroUnits], 0);
 }
 
 TEST_F(MouseFirmwareTest, FactoryBlockIsActiveAndInRange) {

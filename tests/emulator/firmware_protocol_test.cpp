@@ -62,7 +62,7 @@ TEST_P(AnswersCommand, WithEchoStatusAndChecksum) {
   const std::optional<Frame> reply = firmware->HandleCommand(request);
   ASSERT_TRUE(reply.has_value());
   EXPECT_TRUE(fwtest::IsAnswerTo(request, *reply));
-  EXPECT_EQ((*reply)[7], c.status);
+  EXPECT_EQ(FrameStatus(*reply), c.status);
 }
 
 constexpr uint8_t kOk = 0;
@@ -127,8 +127,8 @@ TEST(FirmwareProtocol, OnlineCheckSaysTheDeviceIsThere) {
   for (ProductKind kind : {ProductKind::Mouse, ProductKind::Keyboard, ProductKind::MousePad, ProductKind::Headset}) {
     const std::unique_ptr<EmulatedFirmware> firmware = MakeFirmware(kind);
     const Frame reply = fwtest::Command(*firmware, kCmdOnlineCheck);
-    EXPECT_EQ(reply[7], 0) << Name(kind);
-    EXPECT_EQ(reply[8], 0xFF) << Name(kind);
+    EXPECT_EQ(FrameStatus(reply), 0) << Name(kind);
+    EXPECT_EQ(FramePayload(reply)[0], 0xFF) << Name(kind);
   }
 }
 
@@ -166,10 +166,10 @@ std::vector<BadFrameCase> BadFrames() {
   const std::vector<uint8_t> data(56, 0x5A);
   const Frame write = MakeCommandFrame(kCmdWriteMemory, 8, 300, data.data());
   return {
-      {"checksum off by one", ProductKind::Mouse, Corrupt(write, 1, static_cast<uint8_t>(write[1] + 1), false)},
-      {"payload changed after checksum", ProductKind::Mouse, Corrupt(write, 9, 0x00, false)},
-      {"report ID 3", ProductKind::Mouse, Corrupt(write, 0, 3, true)},
-      {"length 57", ProductKind::Mouse, Corrupt(write, 4, 57, true)},
+      {"checksum off by one", ProductKind::Mouse, Corrupt(write, kFrameChecksumByte, static_cast<uint8_t>(write[kFrameChecksumByte] + 1), false)},
+      {"payload changed after checksum", ProductKind::Mouse, Corrupt(write, kCommandPayloadOffset + 1, 0x00, false)},
+      {"report ID 3", ProductKind::Mouse, Corrupt(write, kFrameReportIdByte, 3, true)},
+      {"length 57", ProductKind::Mouse, Corrupt(write, kFrameLengthByte, 57, true)},
       {"length 255", ProductKind::Keyboard, MakeCommandFrame(kCmdReadMemory, 255, 0)},
       {"settings write past the end", ProductKind::Mouse, MakeCommandFrame(kCmdWriteMemory, 16, 2040, data.data())},
       {"settings read past the end", ProductKind::MousePad, MakeCommandFrame(kCmdReadMemory, 26, 2030)},
@@ -198,10 +198,10 @@ TEST_P(RefusesFrame, WithStatusFFAndUnchangedMemory) {
 
   const std::optional<Frame> reply = firmware->HandleCommand(c.frame);
   ASSERT_TRUE(reply.has_value()) << c.what;
-  EXPECT_EQ((*reply)[0], kCommandReportId) << c.what;
-  EXPECT_EQ((*reply)[3], c.frame[3]) << c.what;
-  EXPECT_EQ((*reply)[7], kStatusFailFF) << c.what;
-  EXPECT_EQ(CommandChecksum(*reply), static_cast<uint16_t>((*reply)[1] | ((*reply)[2] << 8))) << c.what;
+  EXPECT_EQ((*reply)[kFrameReportIdByte], kCommandReportId) << c.what;
+  EXPECT_EQ(FrameCode(*reply), FrameCode(c.frame)) << c.what;
+  EXPECT_EQ(FrameStatus(*reply), kStatusFailFF) << c.what;
+  EXPECT_EQ(CommandChecksum(*reply), FrameChecksum(*reply)) << c.what;
 
   for (int r = 0; r <= static_cast<int>(MemoryRegion::LedMap); ++r) {
     const auto region = static_cast<MemoryRegion>(r);
@@ -289,20 +289,19 @@ TEST(FirmwareProtocol, ArbitraryFramesAreAnsweredAndNeverResizeMemory) {
     for (int i = 0; i < 4000; ++i) {
       Frame frame{};
       for (uint8_t& byte : frame) byte = next();
-      frame[0] = kCommandReportId;
-      frame[3] = codes[next() % sizeof codes];
-      frame[4] = static_cast<uint8_t>(next() % 64);
+      frame[kFrameReportIdByte] = kCommandReportId;
+      frame[kFrameCodeByte] = codes[next() % sizeof codes];
+      frame[kFrameLengthByte] = static_cast<uint8_t>(next() % 64);
       // Offsets mostly near the areas, sometimes anywhere.
       const uint16_t offset = (next() & 3) == 0 ? static_cast<uint16_t>(next() << 8 | next())
                                                 : static_cast<uint16_t>(next() % 8 * 64 + next() % 64);
-      frame[5] = static_cast<uint8_t>(offset & 0xFF);
-      frame[6] = static_cast<uint8_t>(offset >> 8);
+      SetFrameOffset(frame, offset);
       StoreChecksum(frame);
       const std::optional<Frame> reply = firmware->HandleCommand(frame);
       ASSERT_TRUE(reply.has_value()) << Name(kind) << " frame " << i;
       ASSERT_TRUE(fwtest::IsAnswerTo(frame, *reply)) << Name(kind) << " frame " << i;
-      if (frame[4] > 56) {
-        ASSERT_EQ((*reply)[7], kStatusFailFF) << Name(kind) << " frame " << i;
+      if (FrameLength(frame) > 56) {
+        ASSERT_EQ(FrameStatus(*reply), kStatusFailFF) << Name(kind) << " frame " << i;
       }
     }
     for (int r = 0; r <= static_cast<int>(MemoryRegion::LedMap); ++r) {

@@ -21,10 +21,11 @@ inline constexpr size_t kReceiver = 24;
 // True when the reply is a well-formed answer to the request: report ID 4,
 // valid checksum, the request's code, length and offset repeated.
 inline ::testing::AssertionResult IsAnswerTo(const Frame& request, const Frame& reply) {
-  if (reply[0] != kCommandReportId) return ::testing::AssertionFailure() << "report ID " << int{reply[0]};
-  const uint16_t stored = static_cast<uint16_t>(reply[1] | (reply[2] << 8));
-  if (stored != CommandChecksum(reply)) return ::testing::AssertionFailure() << "bad checksum";
-  for (size_t i = 3; i <= 6; ++i) {
+  if (reply[kFrameReportIdByte] != kCommandReportId) {
+    return ::testing::AssertionFailure() << "report ID " << int{reply[kFrameReportIdByte]};
+  }
+  if (FrameChecksum(reply) != CommandChecksum(reply)) return ::testing::AssertionFailure() << "bad checksum";
+  for (size_t i = kFrameCodeByte; i < kFrameStatusByte; ++i) {
     if (reply[i] != request[i]) return ::testing::AssertionFailure() << "byte " << i << " not repeated";
   }
   return ::testing::AssertionSuccess();
@@ -35,9 +36,9 @@ inline ::testing::AssertionResult IsAnswerTo(const Frame& request, const Frame& 
 inline Frame Send(EmulatedFirmware& firmware, const Frame& request) {
   const std::optional<Frame> reply = firmware.HandleCommand(request);
   if (!reply) {
-    ADD_FAILURE() << "no reply to command " << int{request[3]};
+    ADD_FAILURE() << "no reply to command " << int{FrameCode(request)};
     Frame none{};
-    none[7] = 0xEE;
+    none[kFrameStatusByte] = 0xEE;
     return none;
   }
   EXPECT_TRUE(IsAnswerTo(request, *reply));
@@ -51,7 +52,7 @@ inline Frame Command(EmulatedFirmware& firmware, uint8_t code, size_t length = 0
 
 inline uint8_t Status(EmulatedFirmware& firmware, uint8_t code, size_t length = 0, size_t offset = 0,
                       const uint8_t* payload = nullptr) {
-  return Command(firmware, code, length, offset, payload)[7];
+  return FrameStatus(Command(firmware, code, length, offset, payload));
 }
 
 // Chunked read; nothing when any frame fails.
@@ -61,7 +62,7 @@ inline std::optional<std::vector<uint8_t>> Read(EmulatedFirmware& firmware, uint
   for (size_t done = 0; done < length; done += chunk) {
     const size_t n = std::min(chunk, length - done);
     const Frame reply = Command(firmware, code, n, offset + done);
-    if (reply[7] != 0) return std::nullopt;
+    if (FrameStatus(reply) != 0) return std::nullopt;
     bytes.insert(bytes.end(), reply.begin() + kCommandPayloadOffset,
                  reply.begin() + static_cast<std::ptrdiff_t>(kCommandPayloadOffset + n));
   }

@@ -6,9 +6,9 @@ namespace ririr::testing {
 
 Report ReplyTo(const Report& command, uint8_t status, const std::vector<uint8_t>& data) {
   CommandFrame frame{};
-  frame[0] = kCommandReportId;
-  for (size_t i = 3; i < 7 && i < command.size(); ++i) frame[i] = command[i];
-  frame[7] = status;
+  frame[kFrameReportIdByte] = kCommandReportId;
+  for (size_t i = kFrameCodeByte; i < kFrameStatusByte && i < command.size(); ++i) frame[i] = command[i];
+  frame[kFrameStatusByte] = status;
   for (size_t i = 0; i < data.size() && i + kCommandPayloadOffset < frame.size(); ++i) {
     frame[kCommandPayloadOffset + i] = data[i];
   }

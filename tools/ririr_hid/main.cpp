@@ -243,11 +243,11 @@ int Info(std::string_view kind) {
 
   std::printf("information block (%zu bytes):\n", sizeof info);
   HexDump(info, sizeof info, 0);
-  std::printf("key slots %u, macro capacity %u bytes\n", info[5], info[6] * 128U);
+  auto le16 = [&info](size_t at) { return unsigned{info[at]} | (unsigned{info[at + 1]} << 8); };
+  std::printf("key slots %u, macro capacity %u bytes\n", info[kInfoKeySlots], info[kInfoMacroUnits] * 128U);
   if (kind == "mouse") {
     std::printf("sensor %04x, DPI step %u, largest slider unit %u, smallest DPI %u\n",
-                info[9] | (info[10] << 8), info[11], info[12] | (info[13] << 8),
-                info[14] | (info[15] << 8));
+                le16(kInfoSensorCode), info[kInfoDpiStep], le16(kInfoMaxUnit), le16(kInfoMinDpi));
   }
   return 0;
 }

@@ -17,15 +17,12 @@
 #include <optional>
 #include <utility>
 
+#include "platform/file_reader.h"
 #include "platform/unique_fd.h"
 
 namespace ririr {
 
 namespace {
-
-// Report descriptors are at most 4 KiB (HID_MAX_DESCRIPTOR_SIZE); sysfs files
-// are read up to this bound.
-constexpr size_t kMaxDescriptorFileSize = 64 * 1024;
 
 struct UdevDeleter {
   void operator()(udev* u) const { udev_unref(u); }
@@ -51,24 +48,6 @@ std::optional<uint16_t> HexAttribute(udev_device* device, const char* name) {
   const char* text = device != nullptr ? udev_device_get_sysattr_value(device, name) : nullptr;
   if (text == nullptr) return std::nullopt;
   return ParseHex<uint16_t>(text);
-}
-
-std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::nullopt;
-  std::vector<uint8_t> bytes(kMaxDescriptorFileSize);
-  size_t used = 0;
-  while (used < bytes.size()) {
-    const ssize_t count = read(fd.Get(), bytes.data() + used, bytes.size() - used);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (count == 0) break;
-    used += static_cast<size_t>(count);
-  }
-  bytes.resize(used);
-  return bytes;
 }
 
 // The number N of a "hidrawN" name, for ordering; unknown names sort last.
@@ -135,11 +114,15 @@ std::optional<NodePaths> DescribeNode(udev* context, const char* syspath) {
 
   const char* hidPath = udev_device_get_syspath(hid);
   if (hidPath == nullptr) return std::nullopt;
-  const std::optional<std::vector<uint8_t>> bytes =
-      ReadSmallFile(std::string(hidPath) + "/report_descriptor");
-  if (!bytes) return std::nullopt;
+  std::string bytes;
+  if (ReadRegularFile(std::string(hidPath) + "/report_descriptor", kReportDescriptorFileLimit, bytes) !=
+      FileReadResult::kOk) {
+    return std::nullopt;
+  }
   HidDescriptorInfo descriptor;
-  if (!ParseReportDescriptor(bytes->data(), bytes->size(), descriptor)) return std::nullopt;
+  if (!ParseReportDescriptor(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), descriptor)) {
+    return std::nullopt;
+  }
 
   NodePaths result;
   result.number = NodeNumber(udev_device_get_sysname(device.get()));

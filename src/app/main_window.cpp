@@ -18,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,6 +28,7 @@
 #include "device_objects/usb_device.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
+#include "platform/process_clock.h"
 #include "platform/qt/named_messages.h"
 #include "platform/qt/power_events.h"
 #include "platform/qt/shell.h"
@@ -83,31 +82,6 @@ constexpr const char* kPendingClasses[] = {
     "CircleProgress", "HandImgButton", "AudioRecord", "HandImgSelectButton", "RedioMacroButton",
     "ComboEditContainerElement", "DeviceProfile", "LightControl", "MagicControl", "Voice6533Control",
     "KeySetControl", "ShootControl"};
-
-// Milliseconds since the process started (from its start time in
-// /proc/self/stat, in clock ticks since boot); -1 when it cannot be read.
-long long MillisecondsSinceProcessStart() {
-  std::ifstream stat("/proc/self/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return -1;
-  // Fields after the command name (which may hold spaces) start at ") ".
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  const char* cursor = line.c_str() + close + 2;
-  // The start time is field 22; the state (field 3) comes first.
-  for (int field = 3; field < 22 && *cursor != '\0'; ++field) {
-    cursor = std::strchr(cursor, ' ');
-    if (cursor == nullptr) return -1;
-    ++cursor;
-  }
-  const unsigned long long startTicks = std::strtoull(cursor, nullptr, 10);
-  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-  timespec now{};
-  if (ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-  const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  const long long startMs = static_cast<long long>(startTicks) * 1000 / ticksPerSecond;
-  return nowMs - startMs;
-}
 
 // SIGTERM and SIGINT reach the UI thread through a pipe.
 int g_signalPipe[2] = {-1, -1};

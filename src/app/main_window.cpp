@@ -8,20 +8,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <array>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "app/routing.h"
 #include "device/device_tables.h"
@@ -32,6 +27,7 @@
 #include "platform/qt/named_messages.h"
 #include "platform/qt/power_events.h"
 #include "platform/qt/shell.h"
+#include "platform/qt/termination_signals.h"
 #include "platform/settings_store.h"
 #include "profile/indexed_name.h"
 #include "ui/dialog_builder.h"
@@ -82,17 +78,6 @@ constexpr const char* kPendingClasses[] = {
     "CircleProgress", "HandImgButton", "AudioRecord", "HandImgSelectButton", "RedioMacroButton",
     "ComboEditContainerElement", "DeviceProfile", "LightControl", "MagicControl", "Voice6533Control",
     "KeySetControl", "ShootControl"};
-
-// SIGTERM and SIGINT reach the UI thread through a pipe.
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int /*signal*/) {
-  const char byte = 1;
-  if (g_signalPipe[1] >= 0) {
-    const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-    static_cast<void>(written);
-  }
-}
 
 constexpr const char* kLightOnText = "light_control_on";
 constexpr const char* kLightOffText = "light_control_off";
@@ -568,26 +553,21 @@ void CMainWnd::showEvent(QShowEvent* event) {
 }
 
 void CMainWnd::WatchTerminationSignals() {
-  if (g_signalPipe[0] >= 0) return;  // one window of the process watches
-  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    g_signalPipe[0] = g_signalPipe[1] = -1;
-    DebugLog("main window: no pipe for termination signals");
-    return;
-  }
-  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [this] {
-    char buffer[16];
-    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-    }
+  if (terminationSignals_) return;
+  auto watcher = std::make_unique<CTerminationSignals>([this](int /*signalNumber*/) {
     DebugLog("main window: termination signal, exiting");
     if (!exiting_) Exit();
   });
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  switch (watcher->GetStatus()) {
+    case CTerminationSignals::Status::kWatching:
+      terminationSignals_ = std::move(watcher);
+      break;
+    case CTerminationSignals::Status::kNoPipe:
+      DebugLog("main window: no pipe for termination signals");
+      break;
+    case CTerminationSignals::Status::kWatchedElsewhere:
+      break;  // one window of the process watches
+  }
 }
 
 ScanPassResult CMainWnd::ScanOnce() {

@@ -8,22 +8,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <array>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "app/routing.h"
 #include "backends/hid_backend_select.h"
@@ -31,9 +24,11 @@
 #include "device_objects/usb_device.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
+#include "platform/process_clock.h"
 #include "platform/qt/named_messages.h"
 #include "platform/qt/power_events.h"
 #include "platform/qt/shell.h"
+#include "platform/qt/termination_signals.h"
 #include "platform/settings_store.h"
 #include "profile/indexed_name.h"
 #include "ui/dialog_builder.h"
@@ -84,42 +79,6 @@ constexpr const char* kPendingClasses[] = {
     "CircleProgress", "HandImgButton", "AudioRecord", "HandImgSelectButton", "RedioMacroButton",
     "ComboEditContainerElement", "DeviceProfile", "LightControl", "MagicControl", "Voice6533Control",
     "KeySetControl", "ShootControl"};
-
-// Milliseconds since the process started (from its start time in
-// /proc/self/stat, in clock ticks since boot); -1 when it cannot be read.
-long long MillisecondsSinceProcessStart() {
-  std::ifstream stat("/proc/self/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return -1;
-  // Fields after the command name (which may hold spaces) start at ") ".
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  const char* cursor = line.c_str() + close + 2;
-  // The start time is field 22; the state (field 3) comes first.
-  for (int field = 3; field < 22 && *cursor != '\0'; ++field) {
-    cursor = std::strchr(cursor, ' ');
-    if (cursor == nullptr) return -1;
-    ++cursor;
-  }
-  const unsigned long long startTicks = std::strtoull(cursor, nullptr, 10);
-  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-  timespec now{};
-  if (ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-  const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  const long long startMs = static_cast<long long>(startTicks) * 1000 / ticksPerSecond;
-  return nowMs - startMs;
-}
-
-// SIGTERM and SIGINT reach the UI thread through a pipe.
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int /*signal*/) {
-  const char byte = 1;
-  if (g_signalPipe[1] >= 0) {
-    const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-    static_cast<void>(written);
-  }
-}
 
 constexpr const char* kLightOnText = "light_control_on";
 constexpr const char* kLightOffText = "light_control_off";
@@ -606,26 +565,21 @@ void CMainWnd::showEvent(QShowEvent* event) {
 }
 
 void CMainWnd::WatchTerminationSignals() {
-  if (g_signalPipe[0] >= 0) return;  // one window of the process watches
-  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    g_signalPipe[0] = g_signalPipe[1] = -1;
-    DebugLog("main window: no pipe for termination signals");
-    return;
-  }
-  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [this] {
-    char buffer[16];
-    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-    }
+  if (terminationSignals_) return;
+  auto watcher = std::make_unique<CTerminationSignals>([this](int /*signalNumber*/) {
     DebugLog("main window: termination signal, exiting");
     if (!exiting_) Exit();
   });
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  switch (watcher->GetStatus()) {
+    case CTerminationSignals::Status::kWatching:
+      terminationSignals_ = std::move(watcher);
+      break;
+    case CTerminationSignals::Status::kNoPipe:
+      DebugLog("main window: no pipe for termination signals");
+      break;
+    case CTerminationSignals::Status::kWatchedElsewhere:
+      break;  // one window of the process watches
+  }
 }
 
 ScanPassResult CMainWnd::ScanOnce() {

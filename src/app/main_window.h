@@ -27,6 +27,7 @@ namespace ririr {
 class CFontTable;
 class CVantiroUSBDevice;
 class CPowerEvents;
+class CTerminationSignals;
 class CSettingsStore;
 
 // Names of the program (title, tray tip, wake-up message) and of the named
@@ -227,6 +228,8 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   std::unique_ptr<CDiscoveryScanner> scanner_;
   std::unique_ptr<CWindowDiscoverySink> sink_;
   std::unique_ptr<CPowerEvents> power_;
+  // SIGTERM and SIGINT, when the options ask for them.
+  std::unique_ptr<CTerminationSignals> terminationSignals_;
   CLightSync lightSync_;
   // Removes any hook when the window goes.
   CDeviceHook hook_;

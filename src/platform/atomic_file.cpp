@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace ririr {
 namespace {
 
@@ -55,10 +57,8 @@ std::string FolderOf(const std::string& path) {
 
 // Makes the rename itself durable.
 void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.Get());
 }
 
 }  // namespace
@@ -73,14 +73,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   std::string temporary = path + ".tmp.XXXXXX";
   std::vector<char> pattern(temporary.begin(), temporary.end());
   pattern.push_back('\0');
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (!fd) return false;
   temporary.assign(pattern.data());
 
   struct stat existing {};
   const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
+  // A failing close may mean the data did not reach the file.
+  ok = fd.Close() == 0 && ok;
   ok = ok && PassesHook(AtomicWriteStage::kTemporaryWritten, path);
   ok = ok && PassesHook(AtomicWriteStage::kBeforeRename, path);
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
@@ -89,31 +90,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     return false;
   }
   SyncFolder(FolderOf(path));
-  return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      out.clear();
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
   return true;
 }
 

@@ -1,4 +1,4 @@
-// Whole-file reads and crash-safe whole-file writes.
+// Crash-safe whole-file writes (reads go through platform/file_reader.h).
 #pragma once
 
 #include <functional>
@@ -14,10 +14,6 @@ namespace ririr {
 // permission bits; a new one gets 0644. Returns false on any failure, leaving
 // the old file untouched and no temporary file behind.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
-
-// Reads the whole file into `out`. False (and `out` empty) when it cannot be
-// opened or read.
-bool ReadWholeFile(const std::string& path, std::string& out);
 
 // Stages of WriteFileAtomically at which a test can inject a failure.
 enum class AtomicWriteStage {

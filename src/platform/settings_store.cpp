@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
+#include "platform/file_reader.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 
@@ -107,7 +108,14 @@ bool KeepAside(const std::string& path) {
 LoadState Load(const std::string& path, Json::Value& root) {
   root = Json::Value(Json::objectValue);
   std::string text;
-  if (!ReadWholeFile(path, text)) return FileExists(path) ? LoadState::kUnusable : LoadState::kMissing;
+  const FileReadResult read = ReadRegularFile(path, kSettingsFileLimit, text);
+  // A link whose target is gone reads as missing but is still something
+  // that a write would replace.
+  if (read == FileReadResult::kMissing) return FileExists(path) ? LoadState::kUnusable : LoadState::kMissing;
+  if (read != FileReadResult::kOk) {
+    DebugLogF("settings: %s is %s and is left as it is", path.c_str(), Describe(read));
+    return LoadState::kUnusable;
+  }
   Json::CharReaderBuilder builder;
   builder["allowComments"] = true;
   builder["collectComments"] = false;

@@ -41,27 +41,25 @@ CSingleInstance::CSingleInstance(std::string_view name, std::string folder) {
     return;
   }
   path_ = folder + fileName + ".lock";
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) {
+  fd_.Reset(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd_) {
     DebugLogF("single instance: cannot open %s (errno %d); starting without the check", path_.c_str(), errno);
     return;
   }
   int result;
   do {
-    result = ::flock(fd_, LOCK_EX | LOCK_NB);
+    result = ::flock(fd_.Get(), LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
     first_ = errno != EWOULDBLOCK;
     if (first_) DebugLogF("single instance: cannot lock %s (errno %d); starting without the check", path_.c_str(), errno);
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
   }
 }
 
-CSingleInstance::~CSingleInstance() {
-  // Closing the descriptor releases the lock. The file stays: removing it
-  // would let a starting instance lock a file that is already unlinked.
-  if (fd_ >= 0) ::close(fd_);
-}
+// Closing the descriptor (fd_ goes with the object) releases the lock. The
+// file stays: removing it would let a starting instance lock a file that is
+// already unlinked.
+CSingleInstance::~CSingleInstance() = default;
 
 }  // namespace ririr

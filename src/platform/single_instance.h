@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace ririr {
 
 // The program's single-instance name (the application name with one more "e").
@@ -26,7 +28,7 @@ class CSingleInstance {
   // False when another holder (this process or another) has the lock.
   bool IsFirstInstance() const { return first_; }
   // Whether this object holds the lock file (false when it could not be made).
-  bool HoldsLock() const { return fd_ >= 0; }
+  bool HoldsLock() const { return fd_.IsValid(); }
   const std::string& LockPath() const { return path_; }
 
   // $XDG_RUNTIME_DIR when set and absolute, else "/tmp/ririr-<uid>/"
@@ -36,7 +38,7 @@ class CSingleInstance {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool first_ = true;
 };
 

@@ -16,57 +16,12 @@
 
 #include "platform/atomic_file.h"
 #include "platform/debug_log.h"
+#include "platform/file_reader.h"
 
 namespace ririr {
 namespace {
 
-// No JSON file of the program comes near this; anything larger is not one of
-// ours and is not read into memory.
-constexpr off_t kLargestJsonFile = 64 * 1024 * 1024;
-
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-enum class RawRead { kOk, kMissing, kUnreadable, kTooLarge };
-
-// Reads a regular file whole. `openError` is the errno of the open (0 when it
-// succeeded). Opened non-blocking so that a FIFO at the path cannot hang us.
-RawRead ReadRegularFile(const std::string& path, std::string& out, int& openError) {
-  out.clear();
-  openError = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    openError = errno;
-    return (openError == ENOENT || openError == ENOTDIR) ? RawRead::kMissing : RawRead::kUnreadable;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return RawRead::kUnreadable;
-  }
-  if (info.st_size > kLargestJsonFile) {
-    ::close(fd);
-    return RawRead::kTooLarge;
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      out.clear();
-      return RawRead::kUnreadable;
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-    if (out.size() > static_cast<size_t>(kLargestJsonFile)) {
-      ::close(fd);
-      out.clear();
-      return RawRead::kTooLarge;
-    }
-  }
-  ::close(fd);
-  return RawRead::kOk;
-}
 
 bool PathExists(const std::string& path) {
   struct stat info {};
@@ -154,19 +109,20 @@ Json::Value ReadJsonFile(const std::string& path, JsonFileState* state) {
   Json::Value value;
   std::string content;
   int openError = 0;
-  const RawRead raw = ReadRegularFile(path, content, openError);
+  const FileReadResult read = ReadRegularFile(path, kJsonFileLimit, content, &openError);
   DebugLogF("readjsonFile 错误吗：：%d", openError);
-  switch (raw) {
-    case RawRead::kMissing:
+  switch (read) {
+    case FileReadResult::kMissing:
       result = JsonFileState::kMissing;
       break;
-    case RawRead::kUnreadable:
+    case FileReadResult::kNotRegular:
+    case FileReadResult::kUnreadable:
       result = JsonFileState::kUnreadable;
       break;
-    case RawRead::kTooLarge:
+    case FileReadResult::kTooLarge:
       result = JsonFileState::kMalformed;
       break;
-    case RawRead::kOk:
+    case FileReadResult::kOk:
       if (content.empty()) {
         DebugLog(path);
         result = JsonFileState::kEmpty;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_reader.h"
 #include "temp_folder.h"
 
 namespace ririr {
@@ -32,15 +33,15 @@ TEST(AtomicFile, WritesNewFileAndReplacesOldOne) {
 
   ASSERT_TRUE(WriteFileAtomically(path, "first"));
   std::string read;
-  ASSERT_TRUE(ReadWholeFile(path, read));
+  ASSERT_EQ(ReadRegularFile(path, kJsonFileLimit, read), FileReadResult::kOk);
   EXPECT_EQ(read, "first");
 
   ASSERT_TRUE(WriteFileAtomically(path, binary));
-  ASSERT_TRUE(ReadWholeFile(path, read));
+  ASSERT_EQ(ReadRegularFile(path, kJsonFileLimit, read), FileReadResult::kOk);
   EXPECT_EQ(read, binary);
 
   ASSERT_TRUE(WriteFileAtomically(path, ""));
-  ASSERT_TRUE(ReadWholeFile(path, read));
+  ASSERT_EQ(ReadRegularFile(path, kJsonFileLimit, read), FileReadResult::kOk);
   EXPECT_EQ(read, "");
   EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"data.json"});
 }
@@ -52,7 +53,7 @@ TEST(AtomicFile, LargeContentRoundTrips) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
   ASSERT_TRUE(WriteFileAtomically(path, big));
   std::string read;
-  ASSERT_TRUE(ReadWholeFile(path, read));
+  ASSERT_EQ(ReadRegularFile(path, kJsonFileLimit, read), FileReadResult::kOk);
   EXPECT_EQ(read, big);
 }
 
@@ -74,7 +75,7 @@ TEST(AtomicFile, FailureBeforeTheRenameKeepsTheOldFileAndNoTemporary) {
     EXPECT_EQ(seen.back(), stage);
 
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(path, read));
+    ASSERT_EQ(ReadRegularFile(path, kJsonFileLimit, read), FileReadResult::kOk);
     EXPECT_EQ(read, "old content");
     EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"profile.json"});
   }
@@ -99,16 +100,6 @@ TEST(AtomicFile, FailsCleanlyWhereNothingCanBeWritten) {
   EXPECT_FALSE(WriteFileAtomically(temp.Path() + "missing-folder/file", "x"));
   EXPECT_FALSE(WriteFileAtomically(temp.Path(), "x"));
   EXPECT_FALSE(WriteFileAtomically("", "x"));
-}
-
-TEST(AtomicFile, ReadOfMissingFileOrFolderFailsWithEmptyResult) {
-  TempFolder temp;
-  std::string read = "stale";
-  EXPECT_FALSE(ReadWholeFile(temp.Path() + "nothing", read));
-  EXPECT_EQ(read, "");
-  read = "stale";
-  EXPECT_FALSE(ReadWholeFile(temp.Path(), read));
-  EXPECT_EQ(read, "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/file_reader.h"
 #include "temp_folder.h"
 
 namespace ririr {
@@ -21,7 +24,7 @@ constexpr std::string_view kKey = kApplicationSettingsKey;
 
 std::string FileText(const std::string& path) {
   std::string text;
-  EXPECT_TRUE(ReadWholeFile(path, text));
+  EXPECT_EQ(ReadRegularFile(path, kSettingsFileLimit, text), FileReadResult::kOk);
   return text;
 }
 
@@ -138,6 +141,45 @@ TEST(SettingsStore, MissingFileReadsAsEmptyAndIsCreatedOnWrite) {
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+// What is at the path when the store cannot read it as a file. The store
+// neither reads (nor blocks on) it, nor replaces it, nor moves it aside.
+struct UnusableCase {
+  const char* name;
+  bool (*make)(const std::string& path);
+  std::filesystem::file_type type;
+};
+
+TEST(SettingsStore, WhatIsNotAReadableFileIsLeftAlone) {
+  const UnusableCase cases[] = {
+      {"folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; },
+       std::filesystem::file_type::directory},
+      {"FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+       std::filesystem::file_type::fifo},
+      {"file over the size limit",
+       [](const std::string& path) {
+         std::string text = "{}";
+         text.resize(kSettingsFileLimit + 1, ' ');
+         return WriteFileAtomically(path, text);
+       },
+       std::filesystem::file_type::regular},
+      {"link to nothing", [](const std::string& path) { return ::symlink("gone.json", path.c_str()) == 0; },
+       std::filesystem::file_type::symlink},
+  };
+  for (const UnusableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const std::string path = temp.Path() + "settings.json";
+    ASSERT_TRUE(c.make(path));
+    CSettingsStore store(path);
+    uint32_t dword = 7;
+    EXPECT_FALSE(store.GetDword(kKey, kLanguageValueName, dword));
+    EXPECT_EQ(dword, 7u);
+    EXPECT_FALSE(store.SetDword(kKey, kLanguageValueName, 1));
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), c.type);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".bad")));
+  }
+}
+
 TEST(SettingsStore, CorruptFileIsKeptAsideAndNeverOverwritten) {
   const char* corrupt[] = {"{ \"SOFTWARE\\\\Ririr ezudoror\": { \"LANGUAGE\": ", "[1, 2, 3]", "", "\"text\""};
   for (const char* content : corrupt) {
@@ -156,9 +198,9 @@ TEST(SettingsStore, CorruptFileIsKeptAsideAndNeverOverwritten) {
     EXPECT_EQ(dword, 2u);
 
     std::string kept;
-    ASSERT_TRUE(ReadWholeFile(path + ".bad.1", kept));
+    ASSERT_EQ(ReadRegularFile(path + ".bad.1", kSettingsFileLimit, kept), FileReadResult::kOk);
     EXPECT_EQ(kept, content);
-    ASSERT_TRUE(ReadWholeFile(path + ".bad", kept));
+    ASSERT_EQ(ReadRegularFile(path + ".bad", kSettingsFileLimit, kept), FileReadResult::kOk);
     EXPECT_EQ(kept, "an older corrupt file");
   }
 }

@@ -11,6 +11,7 @@
 
 #include "../platform/temp_folder.h"
 #include "platform/atomic_file.h"
+#include "platform/file_reader.h"
 #include "qt_test_util.h"
 
 namespace ririr {
@@ -42,7 +43,7 @@ class RecordingOpener {
     });
     if (!std::filesystem::exists(result)) loop.Run();
     std::string text;
-    ReadWholeFile(result, text);
+    ReadRegularFile(result, kJsonFileLimit, text);
     return text;
   }
 

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <sstream>
 #include <utility>
@@ -23,6 +21,7 @@
 #include "platform/qt/power_events.h"
 #include "platform/qt/window_messages.h"
 #include "emulator/emulator.h"
+#include "platform/file_reader.h"
 #include "platform/folders.h"
 #include "backends/hid_backend_select.h"
 #include "platform/qt/named_messages.h"
@@ -808,8 +807,11 @@ Outcome ScenarioRunner::ExpectFile(const std::vector<Word>& w, size_t first) {
   if (mode == "missing" && n == 3) return !exists ? Outcome::Pass() : Outcome::Fail(Quote(path) + " missing", "it present");
   if (mode != "contains" || n != 4) return Usage(kUsage, w);
   if (!exists) return Outcome::Fail(Quote(path) + " containing " + Quote(w.back().text), "no such file");
-  std::ifstream file(path, std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string content;
+  const FileReadResult read = ReadRegularFile(path, kJsonFileLimit, content);
+  if (read != FileReadResult::kOk) {
+    return Outcome::Fail(Quote(path) + " containing " + Quote(w.back().text), std::string("it ") + Describe(read));
+  }
   if (content.find(w.back().text) == std::string::npos) {
     return Outcome::Fail(Quote(path) + " containing " + Quote(w.back().text),
                          std::to_string(content.size()) + " bytes without it");

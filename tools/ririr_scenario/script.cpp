@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <sstream>
+#include <string>
+
+#include "platform/file_reader.h"
 
 namespace ririr::scenario {
 
@@ -59,13 +61,15 @@ bool SplitLine(std::string_view line, std::vector<Word>& words, std::string* err
 }
 
 bool LoadScript(const std::string& path, Script& script, std::string* error) {
-  std::ifstream file(path);
-  if (!file) {
-    if (error != nullptr) *error = "cannot read the script";
+  std::string content;
+  const FileReadResult read = ReadRegularFile(path, kScenarioScriptLimit, content);
+  if (read != FileReadResult::kOk) {
+    if (error != nullptr) *error = std::string("cannot read the script (") + Describe(read) + ")";
     return false;
   }
   script.path = path;
   script.lines.clear();
+  std::istringstream file(content);
   std::string text;
   int number = 0;
   while (std::getline(file, text)) {

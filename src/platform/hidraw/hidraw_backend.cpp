@@ -17,29 +17,12 @@
 #include <optional>
 #include <utility>
 
+#include "platform/file_reader.h"
+#include "platform/unique_fd.h"
+
 namespace ririr {
 
 namespace {
-
-// Report descriptors are at most 4 KiB (HID_MAX_DESCRIPTOR_SIZE); sysfs files
-// are read up to this bound.
-constexpr size_t kMaxDescriptorFileSize = 64 * 1024;
-
-// Owns a file descriptor until released.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 struct UdevDeleter {
   void operator()(udev* u) const { udev_unref(u); }
@@ -65,24 +48,6 @@ std::optional<uint16_t> HexAttribute(udev_device* device, const char* name) {
   const char* text = device != nullptr ? udev_device_get_sysattr_value(device, name) : nullptr;
   if (text == nullptr) return std::nullopt;
   return ParseHex<uint16_t>(text);
-}
-
-std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
-  std::vector<uint8_t> bytes(kMaxDescriptorFileSize);
-  size_t used = 0;
-  while (used < bytes.size()) {
-    const ssize_t count = read(fd.get(), bytes.data() + used, bytes.size() - used);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (count == 0) break;
-    used += static_cast<size_t>(count);
-  }
-  bytes.resize(used);
-  return bytes;
 }
 
 // The number N of a "hidrawN" name, for ordering; unknown names sort last.
@@ -149,11 +114,15 @@ std::optional<NodePaths> DescribeNode(udev* context, const char* syspath) {
 
   const char* hidPath = udev_device_get_syspath(hid);
   if (hidPath == nullptr) return std::nullopt;
-  const std::optional<std::vector<uint8_t>> bytes =
-      ReadSmallFile(std::string(hidPath) + "/report_descriptor");
-  if (!bytes) return std::nullopt;
+  std::string bytes;
+  if (ReadRegularFile(std::string(hidPath) + "/report_descriptor", kReportDescriptorFileLimit, bytes) !=
+      FileReadResult::kOk) {
+    return std::nullopt;
+  }
   HidDescriptorInfo descriptor;
-  if (!ParseReportDescriptor(bytes->data(), bytes->size(), descriptor)) return std::nullopt;
+  if (!ParseReportDescriptor(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), descriptor)) {
+    return std::nullopt;
+  }
 
   NodePaths result;
   result.number = NodeNumber(udev_device_get_sysname(device.get()));
@@ -275,28 +244,28 @@ std::unique_ptr<IHidConnection> HidrawBackend::Open(const std::string& path,
   int access = O_RDONLY;
   if (mode.writeAccess) access = mode.readAccess ? O_RDWR : O_WRONLY;
   UniqueFd fd(open(node.c_str(), access | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return nullptr;
+  if (!fd) return nullptr;
 
   hidraw_devinfo info{};
-  if (ioctl(fd.get(), HIDIOCGRAWINFO, &info) < 0) return nullptr;
+  if (ioctl(fd.Get(), HIDIOCGRAWINFO, &info) < 0) return nullptr;
   int descriptorSize = 0;
-  if (ioctl(fd.get(), HIDIOCGRDESCSIZE, &descriptorSize) < 0) return nullptr;
+  if (ioctl(fd.Get(), HIDIOCGRDESCSIZE, &descriptorSize) < 0) return nullptr;
   if (descriptorSize <= 0 || descriptorSize > HID_MAX_DESCRIPTOR_SIZE) return nullptr;
   hidraw_report_descriptor raw{};
   raw.size = static_cast<uint32_t>(descriptorSize);
-  if (ioctl(fd.get(), HIDIOCGRDESC, &raw) < 0) return nullptr;
+  if (ioctl(fd.Get(), HIDIOCGRDESC, &raw) < 0) return nullptr;
   HidDescriptorInfo descriptor;
   if (!ParseReportDescriptor(raw.value, raw.size, descriptor)) return nullptr;
   const int index = HidrawCollectionIndex(collectionNumber, descriptor);
   if (index < 0) return nullptr;
 
-  const std::optional<uint16_t> version = VersionOfNode(fd.get());
+  const std::optional<uint16_t> version = VersionOfNode(fd.Get());
   if (!version) return nullptr;
   HidAttributes attributes;
   attributes.VendorID = static_cast<uint16_t>(info.vendor);
   attributes.ProductID = static_cast<uint16_t>(info.product);
   attributes.VersionNumber = *version;
-  return HidrawConnection::Create(fd.release(), attributes, std::move(descriptor),
+  return HidrawConnection::Create(fd.Release(), attributes, std::move(descriptor),
                                   static_cast<size_t>(index));
 }
 

@@ -20,6 +20,7 @@
 
 #include "hid/hid_backend.h"
 #include "hid/hid_report_descriptor.h"
+#include "platform/unique_fd.h"
 
 namespace ririr {
 
@@ -70,7 +71,7 @@ class HidrawConnection final : public IHidConnection {
   void Abort() override;
 
  private:
-  HidrawConnection(int fd, int abortFd, bool isSocket, const HidAttributes& attributes,
+  HidrawConnection(UniqueFd fd, UniqueFd abortFd, bool isSocket, const HidAttributes& attributes,
                    HidDescriptorInfo descriptor, size_t collectionIndex);
 
   enum class Wait { Ready, TimedOut, Aborted, Gone };
@@ -78,8 +79,8 @@ class HidrawConnection final : public IHidConnection {
   long WriteOnce(const uint8_t* buffer, size_t length) const;
   bool OwnsReport(uint8_t reportId) const;
 
-  const int fd_;
-  const int abortFd_;
+  const UniqueFd fd_;
+  const UniqueFd abortFd_;
   const bool isSocket_;  // a stand-in socket: writes must not raise SIGPIPE
   const HidAttributes attributes_;
   const HidDescriptorInfo descriptor_;

@@ -56,36 +56,28 @@ int64_t DeadlineNs(int timeoutMs) {
 std::unique_ptr<HidrawConnection> HidrawConnection::Create(int fd, const HidAttributes& attributes,
                                                            HidDescriptorInfo descriptor,
                                                            size_t collectionIndex) {
-  if (fd < 0) return nullptr;
-  if (collectionIndex >= descriptor.collections.size()) {
-    close(fd);
-    return nullptr;
-  }
-  const int abortFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (abortFd < 0) {
-    close(fd);
-    return nullptr;
-  }
+  UniqueFd owned(fd);
+  if (!owned) return nullptr;
+  if (collectionIndex >= descriptor.collections.size()) return nullptr;
+  UniqueFd abortFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!abortFd) return nullptr;
   struct stat info {};
-  const bool isSocket = fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+  const bool isSocket = fstat(owned.Get(), &info) == 0 && S_ISSOCK(info.st_mode);
   return std::unique_ptr<HidrawConnection>(new HidrawConnection(
-      fd, abortFd, isSocket, attributes, std::move(descriptor), collectionIndex));
+      std::move(owned), std::move(abortFd), isSocket, attributes, std::move(descriptor), collectionIndex));
 }
 
-HidrawConnection::HidrawConnection(int fd, int abortFd, bool isSocket,
+HidrawConnection::HidrawConnection(UniqueFd fd, UniqueFd abortFd, bool isSocket,
                                    const HidAttributes& attributes, HidDescriptorInfo descriptor,
                                    size_t collectionIndex)
-    : fd_(fd),
-      abortFd_(abortFd),
+    : fd_(std::move(fd)),
+      abortFd_(std::move(abortFd)),
       isSocket_(isSocket),
       attributes_(attributes),
       descriptor_(std::move(descriptor)),
       collectionIndex_(collectionIndex) {}
 
-HidrawConnection::~HidrawConnection() {
-  close(fd_);
-  close(abortFd_);
-}
+HidrawConnection::~HidrawConnection() = default;
 
 const HidCollectionInfo& HidrawConnection::Collection() const {
   return descriptor_.collections[collectionIndex_];
@@ -99,7 +91,7 @@ bool HidrawConnection::OwnsReport(uint8_t reportId) const {
 
 HidrawConnection::Wait HidrawConnection::WaitFor(short events, bool infinite,
                                                  int64_t deadlineNs) const {
-  pollfd fds[2] = {{fd_, events, 0}, {abortFd_, POLLIN, 0}};
+  pollfd fds[2] = {{fd_.Get(), events, 0}, {abortFd_.Get(), POLLIN, 0}};
   for (;;) {
     if (aborted_.load(std::memory_order_acquire)) return Wait::Aborted;
     const int ready = poll(fds, 2, RemainingMs(infinite, deadlineNs));
@@ -133,12 +125,12 @@ int HidrawConnection::Read(uint8_t* buffer, size_t length, int timeoutMs) {
     }
     ssize_t count = 0;
     if (numbered) {
-      count = read(fd_, buffer, length);
+      count = read(fd_.Get(), buffer, length);
     } else if (length > 1) {
-      count = read(fd_, buffer + 1, length - 1);
+      count = read(fd_.Get(), buffer + 1, length - 1);
     } else {
       uint8_t discarded = 0;  // room for the ID byte only: the report is cut off
-      count = read(fd_, &discarded, 1);
+      count = read(fd_.Get(), &discarded, 1);
     }
     if (count < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
@@ -155,8 +147,8 @@ int HidrawConnection::Read(uint8_t* buffer, size_t length, int timeoutMs) {
 }
 
 long HidrawConnection::WriteOnce(const uint8_t* buffer, size_t length) const {
-  if (isSocket_) return send(fd_, buffer, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-  return write(fd_, buffer, length);
+  if (isSocket_) return send(fd_.Get(), buffer, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return write(fd_.Get(), buffer, length);
 }
 
 int HidrawConnection::Write(const uint8_t* buffer, size_t length, int timeoutMs) {
@@ -185,7 +177,7 @@ bool HidrawConnection::SetOutputReport(const uint8_t* buffer, size_t length) {
   if (length <= kMaxIoctlReportLength) {
     // The ioctl is declared read-write; hand it a copy rather than the caller's const buffer.
     std::vector<uint8_t> report(buffer, buffer + length);
-    const int result = ioctl(fd_, HIDIOCSOUTPUT(length), report.data());
+    const int result = ioctl(fd_.Get(), HIDIOCSOUTPUT(length), report.data());
     if (result >= 0) return true;
     if (errno != EINVAL && errno != ENOTTY) return false;
   }
@@ -197,7 +189,7 @@ void HidrawConnection::Abort() {
   aborted_.store(true, std::memory_order_release);
   const uint64_t one = 1;
   // The eventfd stays readable from now on, so every later wait ends at once too.
-  [[maybe_unused]] const ssize_t ignored = write(abortFd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t ignored = write(abortFd_.Get(), &one, sizeof one);
 }
 
 }  // namespace ririr

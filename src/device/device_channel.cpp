@@ -136,7 +136,10 @@ int CDeviceChannel::Exchange(const uint8_t* command, size_t commandLength, uint8
 
   int result;
   bool written = false;
+  CommandFrame reply{};
   {
+    // The command and its reply form one exchange: a light chunk sent from
+    // another thread must not come between them and take the reply.
     std::lock_guard io(ioLock_);
     if (!device.IsOpen()) {
       // Closed since the check above: nothing is sent.
@@ -145,11 +148,7 @@ int CDeviceChannel::Exchange(const uint8_t* command, size_t commandLength, uint8
       written = device.Write(frame.data(), frame.size(), nullptr, timeout) == 1;
       result = written ? kResultSuccess : kResultWriteFailed;
     }
-  }
-  if (written) {
-    CommandFrame reply{};
-    {
-      std::lock_guard io(ioLock_);
+    if (written) {
       // A stale reply (to an earlier, timed-out command) may come first; one
       // more read gives the device's answer to this command. Two foreign
       // replies in a row mean no answer to this command at all.
@@ -172,6 +171,8 @@ int CDeviceChannel::Exchange(const uint8_t* command, size_t commandLength, uint8
         }
       }
     }
+  }
+  if (written) {
     LogFrame("返回", reply.data());
     if (response != nullptr) {
       std::memcpy(response, reply.data(), responseLength < reply.size() ? responseLength : reply.size());
@@ -297,6 +298,9 @@ int CDeviceChannel::CmdLightFrame(const uint8_t* frame, size_t length) {
   for (size_t done = 0; done < length; done += chunk) {
     const size_t n = length - done < chunk ? length - done : chunk;
     std::lock_guard guard(lightLock_);
+    // Under the I/O lock, so that a command that starts now waits for this
+    // chunk's exchange instead of sharing the wire with it.
+    std::lock_guard io(ioLock_);
     if (busy_.load()) {
       // A command exchange is running: this chunk is dropped, the next frame
       // brings fresh colours anyway.

@@ -3,6 +3,7 @@
 // fault the emulator can inject.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -212,6 +213,28 @@ TEST_F(ChannelOnEmulator, TwoIdenticalMiceKeepTheirOwnMemory) {
   ASSERT_EQ(channel->CmdWriteMemory(128 + 14, stage.data(), stage.size()), kResultSuccess);
   EXPECT_EQ(emulator->ReadMemory(second, MemoryRegion::Settings, 128 + 14, stage.size()), stage);
   EXPECT_NE(emulator->ReadMemory(first, MemoryRegion::Settings, 128 + 14, stage.size()), stage);
+}
+
+// Light frames from another thread while the UI thread runs its commands:
+// a light chunk never slips between a command and its reply, so every
+// command gets its own answer at once.
+TEST_F(ChannelOnEmulator, LightFramesFromAnotherThreadNeverTakeACommandsReply) {
+  const int mouse = emulator->AddProduct(ProductKind::Mouse);
+  emulator->SetLatency(mouse, std::chrono::microseconds(300));
+  auto channel = Connect(mouse, Link::Cable);
+  std::atomic<bool> done{false};
+  std::thread lights([&] {
+    const std::vector<uint8_t> frame(45, 0x40);
+    while (!done.load()) channel->CmdLightFrame(frame.data(), frame.size());
+  });
+  int failures = 0;
+  for (int i = 0; i < 300; ++i) {
+    uint8_t info[kDeviceInfoSize] = {};
+    if (channel->CmdReadInfo(info) != kResultSuccess || info[kInfoKeySlots] != 11) ++failures;
+  }
+  done.store(true);
+  lights.join();
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

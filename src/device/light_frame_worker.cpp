@@ -60,8 +60,9 @@ void CLightFrameWorker::Submit(const uint8_t* frame, size_t length) {
   frameReady_.Set();
 }
 
-void CLightFrameWorker::ForgetAcknowledged() {
+void CLightFrameWorker::Forget() {
   std::lock_guard lock(mutex_);
+  pending_.clear();
   held_.clear();
 }
 
@@ -122,11 +123,6 @@ void CLightFrameWorker::Run(CEvent& stop) {
       } else {
         ++counters_.failed;
         held_.clear();
-        // Tried again after the pause unless a newer frame has come.
-        if (pending_.empty()) {
-          pending_ = frame;
-          frameReady_.Set();
-        }
       }
     }
     // A product that did not take the frame gets a rest before the next one.

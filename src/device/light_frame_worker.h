@@ -6,7 +6,9 @@
 // one the product acknowledged is not sent again; instead the last frame is
 // sent again once a second (the keep-alive) so that the firmware stays in
 // step. A send that fails pauses the worker (200 ms); then the newest frame
-// goes out, which is the failed one again unless a newer one came.
+// handed over goes out, even when it equals the one that failed. A failed
+// frame is not sent again by itself: the frame timer hands frames over while
+// the product is open, and a product that went away is not knocked at.
 //
 // The sender is called on the worker thread only, one call at a time. Stop
 // follows the worker rules: the stop event is set, `wake` may abort a
@@ -64,9 +66,11 @@ class CLightFrameWorker {
   // Hands a frame over and returns at once (any thread). An empty frame is
   // ignored.
   void Submit(const uint8_t* frame, size_t length);
-  // Forgets what the product holds (it was reopened or replugged): the next
-  // frame is sent even when it equals the last one.
-  void ForgetAcknowledged();
+  // Drops a frame that waits and forgets what the product holds: nothing is
+  // sent (not even a keep-alive) until the next frame, which goes out even
+  // when it equals the last one. For a product that was opened again, and
+  // while frames must not go out (lighting off, receiver mode).
+  void Forget();
 
   Counters GetCounters() const;
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t kLightFramePeriodCableMs = 5;
 constexpr uint32_t kLightFramePeriodReceiverMs = 500;
-constexpr uint32_t kLightFramePauseMs = 200;
 constexpr uint32_t kFirstLoadRetryMs = 3000;
 constexpr uint32_t kPowerStatusFirstMs = 50;
 constexpr uint32_t kPowerStatusPeriodMs = 5000;
@@ -28,6 +27,7 @@ CVantiroUSBDevice::CVantiroUSBDevice(std::shared_ptr<IHidBackend> backend, QWidg
     : CHorizontalLayoutUI(parent),
       commandChannel_(backend),
       inputChannel_(backend),
+      frameWorker_([this](const uint8_t* frame, size_t length) { return commandChannel_.CmdLightFrame(frame, length); }),
       messages_([this](uint32_t msg, uintptr_t wParam, intptr_t lParam) {
         return HandleWorkerMessage(msg, wParam, lParam);
       }) {}
@@ -205,7 +205,11 @@ void CVantiroUSBDevice::SetFunctionPage(int type) {
 // --- light frames
 
 int CVantiroUSBDevice::SendLightFrame() {
-  if (!lightingEnabled_) return kResultSuccess;
+  if (!lightingEnabled_) {
+    // Another program drives the lights: not even a keep-alive goes out.
+    frameWorker_.Forget();
+    return kResultSuccess;
+  }
   const int count = GetLedCount();
   for (int i = 0; i < count; ++i) {
     CControlUI* button = GetLightButton(i);
@@ -214,8 +218,13 @@ int CVantiroUSBDevice::SendLightFrame() {
   std::array<uint8_t, kMaxLightFrameBytes> frame{};
   const size_t length = light_.BuildFrame(frame.data(), frame.size());
   // Through the receiver the picture animates but nothing is sent.
-  if (commandChannel_.Wireless() || length == 0) return kResultSuccess;
-  return commandChannel_.CmdLightFrame(frame.data(), length);
+  if (commandChannel_.Wireless() || length == 0) {
+    frameWorker_.Forget();
+    return kResultSuccess;
+  }
+  frameWorker_.Start();  // nothing when it runs already
+  frameWorker_.Submit(frame.data(), length);
+  return kResultSuccess;
 }
 
 // --- service timers
@@ -262,6 +271,9 @@ void CVantiroUSBDevice::HandleServiceTimer(uint32_t id) {
 }
 
 void CVantiroUSBDevice::OnServiceFirstLoad(IDeviceItem* item) {
+  // Opened again (plugged in, or back on the cable): what the product shows
+  // is no longer known, so the next frame goes out whatever it is.
+  frameWorker_.Forget();
   if (commandChannel_.Wireless() && commandChannel_.Opened()) {
     if (IsDeviceOnline() == 0) {
       if (item != nullptr && item->IsItemVisible()) TellAvailability(false);
@@ -280,14 +292,12 @@ void CVantiroUSBDevice::OnServiceFirstLoad(IDeviceItem* item) {
 }
 
 void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
-  const int result = SendLightFrame();
+  SendLightFrame();
   if (item == nullptr) return;
   if (item->IsItemSelected() && previewEnabled_) item->RedrawPreview();
   if (!commandChannel_.Opened()) return;
-  uint32_t period = commandChannel_.Wireless() ? kLightFramePeriodReceiverMs : kLightFramePeriodCableMs;
-  // A frame that could not be sent pauses the frames instead of blocking the UI thread.
-  if (result != kResultSuccess) period = std::max(period, kLightFramePauseMs);
-  item->ArmTimer(kTimerLightFrame, period);
+  item->ArmTimer(kTimerLightFrame,
+                 commandChannel_.Wireless() ? kLightFramePeriodReceiverMs : kLightFramePeriodCableMs);
 }
 
 void CVantiroUSBDevice::OnServiceReceiverPresence(IDeviceItem* item) {
@@ -445,6 +455,9 @@ intptr_t CVantiroUSBDevice::HandleWorkerMessage(uint32_t msg, uintptr_t wParam, 
 }
 
 void CVantiroUSBDevice::StopThreads() {
+  // A frame send that waits for the device is cut short; the channel closes
+  // right after this anyway.
+  frameWorker_.Stop(kLightThreadStopMs, [this] { commandChannel_.Wired().AbortTransfers(); });
   StopLightThread();
   StopInputThread(ChannelSide::Wired);
   StopInputThread(ChannelSide::Receiver);

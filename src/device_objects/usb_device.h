@@ -31,6 +31,7 @@
 #include "device/device_threads.h"
 #include "controls/zone_view.h"
 #include "device/light_engine.h"
+#include "device/light_frame_worker.h"
 #include "platform/qt/window_messages.h"
 #include "ui/container.h"
 
@@ -199,9 +200,9 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   virtual void StepFlashCycle(uint32_t nowMs) { light_.StepFlashCycle(nowMs); }
   virtual void StepOff() { light_.StepOff(); }
   // Draws the bound visible light buttons and, unless in receiver mode,
-  // sends the frame with CmdLightFrame. Returns the send result; 1 when
-  // nothing had to be sent (lighting off, receiver mode, no zones). The
-  // caller pauses the frames 200 ms after any other result.
+  // hands the frame to the device's frame worker, which sends it with
+  // CmdLightFrame on its own thread (and pauses itself after a failed send).
+  // Returns 1: the UI thread never waits for the device.
   virtual int SendLightFrame();
   virtual void SetZoneColour(int index, uint32_t rgba);
   virtual uint32_t GetZoneColour(int index) const;
@@ -258,6 +259,9 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   void StartLightThread();
   StopOutcome StopLightThread();
   bool IsLightThreadRunning() const { return lightThread_.IsRunning(); }
+  // The worker that sends this device's light frames (started by the first
+  // frame, stopped with the other threads).
+  const CLightFrameWorker& FrameWorker() const { return frameWorker_; }
   // Stops the side's input thread, (re)opens its interface of the input
   // channel and, on success, starts the thread. The receiver side also marks
   // the input channel wireless. Returns the open result.
@@ -304,6 +308,7 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
 
   CDeviceChannel commandChannel_;
   CDeviceChannel inputChannel_;
+  CLightFrameWorker frameWorker_;
   std::array<uint8_t, kDeviceInfoSize> deviceInfo_{};
   QPointer<CControlUI> lightPanel_;
   QPointer<CControlUI> selectPanel_;

@@ -170,31 +170,58 @@ TEST(LightFrameWorker, AFailedSendPausesAndThenSendsTheNewestFrame) {
   FakeProduct product;
   CLightFrameWorker worker(product.Sender(), {kNoKeepAlive, 150});
   ASSERT_TRUE(worker.Start());
-  product.FailNext(2);
+  product.FailNext(1);
   Submit(worker, kRed);
-  // The failed frame is tried again after the pause.
-  ASSERT_TRUE(WaitUntil([&] { return product.CallCount() == 2; }));
-  EXPECT_GE(product.CallTime(1) - product.CallTime(0), std::chrono::milliseconds(150));
-  // A frame that comes during the second pause is the one sent next.
+  ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().failed == 1; }));
+  // Frames that come during the pause wait for its end; the newest goes out.
   Submit(worker, kGreen);
+  Submit(worker, kBlue);
   ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().sent == 1; }));
-  EXPECT_GE(product.CallTime(2) - product.CallTime(1), std::chrono::milliseconds(150));
-  EXPECT_EQ(product.Frames(), (std::vector<Frame>{kRed, kRed, kGreen}));
-  EXPECT_EQ(worker.GetCounters().failed, 2U);
+  EXPECT_GE(product.CallTime(1) - product.CallTime(0), std::chrono::milliseconds(150));
+  EXPECT_EQ(product.Frames(), (std::vector<Frame>{kRed, kBlue}));
 }
 
-TEST(LightFrameWorker, AfterAFailureTheSameFrameGoesOutAgain) {
+TEST(LightFrameWorker, AFailedFrameIsNotSentAgainByItself) {
+  FakeProduct product;
+  CLightFrameWorker worker(product.Sender(), {20, 10});
+  ASSERT_TRUE(worker.Start());
+  product.FailNext(1);
+  Submit(worker, kRed);
+  ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().failed == 1; }));
+  // Neither a retry nor a keep-alive knocks at a product that failed.
+  EXPECT_FALSE(WaitUntil([&] { return product.CallCount() > 1; }, 150));
+}
+
+TEST(LightFrameWorker, AfterAFailureOrAForgetTheSameFrameGoesOutAgain) {
   FakeProduct product;
   CLightFrameWorker worker(product.Sender(), {kNoKeepAlive, 20});
   ASSERT_TRUE(worker.Start());
   product.FailNext(1);
   Submit(worker, kRed);
+  ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().failed == 1; }));
+  Submit(worker, kRed);
   ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().sent == 1; }));
-  // Reopened: what the product holds is no longer known.
-  worker.ForgetAcknowledged();
+  // Opened again: what the product holds is no longer known.
+  worker.Forget();
   Submit(worker, kRed);
   ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().sent == 2; }));
   EXPECT_EQ(product.Frames(), (std::vector<Frame>{kRed, kRed, kRed}));
+}
+
+TEST(LightFrameWorker, ForgetEndsTheKeepAlivesAndDropsAWaitingFrame) {
+  FakeProduct product;
+  CLightFrameWorker worker(product.Sender(), {20, 200});
+  ASSERT_TRUE(worker.Start());
+  Submit(worker, kRed);
+  ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().keepAlives >= 1; }));
+  product.Hold();
+  ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().keepAlives >= 1 && product.CallCount() >= 3; }));
+  Submit(worker, kGreen);  // waits behind the keep-alive under way
+  worker.Forget();
+  product.Release();
+  const size_t calls = product.CallCount();
+  EXPECT_FALSE(WaitUntil([&] { return product.CallCount() > calls; }, 150));
+  for (const Frame& frame : product.Frames()) EXPECT_EQ(frame, kRed);
 }
 
 TEST(LightFrameWorker, StopEndsASendThatWaitsThroughTheWake) {

@@ -13,6 +13,7 @@
 #include "device_test_support.h"
 #include "platform/folders.h"
 #include "platform/temp_folder.h"
+#include "support/wait_until.h"
 #include "ui/container.h"
 #include "ui/paint_manager.h"
 
@@ -155,8 +156,10 @@ TEST_F(DeviceObjectTest, LightFrameByCableReachesTheDeviceAndDrawsVisibleButtons
   device->GetLightButton(2)->SetBkColor(0xFF123456);
 
   EXPECT_EQ(device->SendLightFrame(), kResultSuccess);
-  EXPECT_EQ(emulator->ReadMemory(mouse, MemoryRegion::LiveFrame, 0, 9),
-            (std::vector<uint8_t>{254, 0, 0, 0, 100, 50, 0, 0, 0}));
+  // The frame worker sends it on its own thread.
+  const std::vector<uint8_t> expected{254, 0, 0, 0, 100, 50, 0, 0, 0};
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] { return emulator->ReadMemory(mouse, MemoryRegion::LiveFrame, 0, 9) == expected; }));
   auto* light1 = dynamic_cast<FakeKeyButton*>(device->GetLightButton(1));
   EXPECT_EQ(light1->lastRgb, 0x00C864U);
   EXPECT_EQ(light1->lastLevel, 128);
@@ -173,17 +176,19 @@ TEST_F(DeviceObjectTest, NoFrameThroughTheReceiverOrWhileLightingIsOff) {
   Connect(mouse, Link::Receiver);
   uint64_t mark = emulator->TrafficMark();
   EXPECT_EQ(device->SendLightFrame(), kResultSuccess);
-  EXPECT_FALSE(SentCommand(mark, 0x12));
+  // Not even handed to the frame worker.
+  EXPECT_EQ(device->FrameWorker().GetCounters().handedOver, 0U);
 
   Connect(mouse, Link::Cable);
   device->SetLightingEnabled(false);
   mark = emulator->TrafficMark();
   EXPECT_EQ(device->SendLightFrame(), kResultSuccess);
+  EXPECT_EQ(device->FrameWorker().GetCounters().handedOver, 0U);
   EXPECT_FALSE(SentCommand(mark, 0x12));
 
   device->SetLightingEnabled(true);
   EXPECT_EQ(device->SendLightFrame(), kResultSuccess);
-  EXPECT_TRUE(SentCommand(mark, 0x12));
+  EXPECT_TRUE(testing::WaitUntil([&] { return SentCommand(mark, 0x12); }));
 }
 
 TEST_F(DeviceObjectTest, TurningLightingOnHandsTheKeyboardItsLightsBack) {
@@ -339,7 +344,7 @@ TEST_F(ServiceTimerTest, FirstLoadThroughTheReceiverChecksTheDeviceFirst) {
             (std::map<uint32_t, uint32_t>{{kTimerLightFrame, 5}, {kTimerReceiverPresence, 2000}}));
 }
 
-TEST_F(ServiceTimerTest, LightFrameTimerRearmsByLinkAndPausesAfterAFailedFrame) {
+TEST_F(ServiceTimerTest, LightFrameTimerRearmsByLinkAndAFailedFrameNeverHoldsIt) {
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Both);
   struct Row {
     Link link;
@@ -348,8 +353,9 @@ TEST_F(ServiceTimerTest, LightFrameTimerRearmsByLinkAndPausesAfterAFailedFrame) 
     uint32_t expectedPeriod;
     int expectedRedraws;
   };
+  // A frame that fails pauses the frame worker, not the UI thread's timer.
   for (const Row& r : {Row{Link::Cable, false, true, 5, 1}, Row{Link::Receiver, false, false, 500, 0},
-                       Row{Link::Cable, true, true, 200, 1}}) {
+                       Row{Link::Cable, true, true, 5, 1}}) {
     Connect(mouse, r.link);
     emulator->ClearFaults();
     if (r.failWrite) emulator->InjectFault({emu::FaultKind::WriteFailure, mouse, 0x12, Link::Any, 0, -1, {}});
@@ -359,6 +365,7 @@ TEST_F(ServiceTimerTest, LightFrameTimerRearmsByLinkAndPausesAfterAFailedFrame) 
     EXPECT_EQ(item->Armed(kTimerLightFrame), r.expectedPeriod) << "fail " << r.failWrite;
     EXPECT_EQ(item->redraws, r.expectedRedraws);
   }
+  EXPECT_TRUE(testing::WaitUntil([&] { return device->FrameWorker().GetCounters().failed == 1; }));
   // No preview while the user is away from the window.
   emulator->ClearFaults();
   Connect(mouse, Link::Cable);

@@ -98,6 +98,12 @@ void CDeviceChannel::CloseAll() {
 
 void CDeviceChannel::RefreshOpened() {
   opened_.store(wireless_ ? receiver_.IsOpen() : wired_.IsOpen());
+  stateChanged_.Set();
+}
+
+void CDeviceChannel::SetLightSynced(bool synced) {
+  lightSynced_.store(synced);
+  stateChanged_.Set();
 }
 
 void CDeviceChannel::SetMode(int mode) {

@@ -16,6 +16,7 @@
 
 #include "device/command_frame.h"
 #include "device/hid_device.h"
+#include "platform/event.h"
 
 namespace ririr {
 
@@ -74,7 +75,11 @@ class CDeviceChannel {
   bool Opened() const { return opened_.load(); }
   bool Busy() const { return busy_.load(); }
   bool LightSynced() const { return lightSynced_.load(); }
-  void SetLightSynced(bool synced) { lightSynced_.store(synced); }
+  void SetLightSynced(bool synced);
+  // Set whenever Opened(), Wireless() or LightSynced() may have changed, so
+  // that the device's light thread sleeps until then instead of polling.
+  // Auto-reset: the light thread is its one waiter.
+  CEvent& StateChanged() { return stateChanged_; }
 
   // --- exchanges
   // The logged exchange: one frame out, up to two reads for the matching
@@ -135,6 +140,7 @@ class CDeviceChannel {
   std::atomic<uint16_t> dataLength_{kMaxDataLength};
   std::atomic<bool> busy_{false};
   std::atomic<bool> opened_{false};
+  CEvent stateChanged_{CEvent::Mode::kAutoReset, false};
   std::atomic<bool> lightSynced_{false};
   CHidDevice wired_;
   CHidDevice receiver_;

@@ -61,6 +61,9 @@ const std::array<uint8_t, kBreathingCurveSize>& BreathingCurve();
 // The millisecond clock the light threads count and the flash effects time
 // by (steady, wrapping at 2^32).
 uint32_t LightClockMs();
+// A light thread counts a tick each time this clock advanced by this much;
+// a frame takes the speed's threshold of ticks.
+inline constexpr uint32_t kLightTickMs = 2;
 
 // The phase step of the effects. direction != 0: value + step, or 0 once that
 // reaches `limit`. direction == 0: value - step (as an unsigned byte) while

@@ -34,7 +34,6 @@ LightSyncParameters LightSyncParameters::Unpack(uint64_t packed) {
 
 namespace {
 
-constexpr uint32_t kTickMs = 2;
 constexpr uint32_t kFlashToggleUnitMs = 200;
 constexpr uint8_t kFlashColourStep = 14;
 constexpr uint8_t kBreathingColourStep = 16;
@@ -49,7 +48,7 @@ uint32_t Pack(Rgb colour, uint8_t brightness) {
 }  // namespace
 
 std::optional<uint32_t> CLightSyncGenerator::Tick(const LightSyncParameters& parameters, uint32_t nowMs) {
-  if (nowMs - lastTickMs_ >= kTickMs) {
+  if (nowMs - lastTickMs_ >= kLightTickMs) {
     ++ticks_;
     lastTickMs_ = nowMs;
   }
@@ -101,7 +100,7 @@ std::optional<uint32_t> CLightSyncGenerator::Frame(const LightSyncParameters& p,
 
 uint32_t CLightSyncGenerator::MillisecondsToNextTick(uint32_t nowMs) const {
   const uint32_t since = nowMs - lastTickMs_;
-  return since >= kTickMs - 1 ? 1 : kTickMs - since;
+  return since >= kLightTickMs - 1 ? 1 : kLightTickMs - since;
 }
 
 // --------------------------------------------------------------- targets

@@ -354,25 +354,26 @@ void CVantiroUSBDevice::StepCurrentMode(uint32_t nowMs) {
 }
 
 void CVantiroUSBDevice::LightThreadBody(CEvent& stop) {
-  uint32_t lastTick = LightClockMs();
-  uint32_t counted = 0;
+  CEvent& changed = commandChannel_.StateChanged();
+  uint32_t lastStep = LightClockMs();
   for (;;) {
-    if (stop.Wait(1)) break;
-    if (!commandChannel_.Opened()) {
-      if (stop.Wait(100)) break;
+    lightThreadWakeups_.fetch_add(1, std::memory_order_relaxed);
+    // Nothing to compute while the channel is closed, or while the
+    // synchronised lighting drives the zones: sleep until that changes.
+    if (!commandChannel_.Opened() || commandChannel_.LightSynced()) {
+      if (WaitForAny({&stop, &changed}, kWaitForever) == 0) break;
+      lastStep = LightClockMs();
       continue;
     }
-    // While all devices light in step, the synchronised lighting drives the zones.
-    if (commandChannel_.LightSynced()) continue;
-    const uint32_t now = LightClockMs();
-    if (now - lastTick > 1) {
-      ++counted;
-      lastTick = now;
-    }
-    if (counted >= light_.CurrentFrameThreshold()) {
-      StepCurrentMode(now);
-      counted = 0;
-    }
+    // A step after the mode's frame threshold of 2 ms ticks, slept through
+    // in one wait.
+    const uint32_t due = lastStep + kLightTickMs * light_.CurrentFrameThreshold();
+    const auto left = static_cast<int32_t>(due - LightClockMs());
+    const int woken = left > 0 ? WaitForAny({&stop, &changed}, left) : (stop.IsSet() ? 0 : -1);
+    if (woken == 0) break;
+    if (woken == 1) continue;  // the channel changed: look again
+    lastStep = LightClockMs();
+    StepCurrentMode(lastStep);
   }
   DebugLog(LightThreadExitLine());
 }

@@ -259,6 +259,9 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   void StartLightThread();
   StopOutcome StopLightThread();
   bool IsLightThreadRunning() const { return lightThread_.IsRunning(); }
+  // How often the light thread woke up (a step, a change of the channel, or
+  // its stop), for tests and measurements.
+  uint64_t LightThreadWakeups() const { return lightThreadWakeups_.load(); }
   // The worker that sends this device's light frames (started by the first
   // frame, stopped with the other threads).
   const CLightFrameWorker& FrameWorker() const { return frameWorker_; }
@@ -343,6 +346,7 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // Worker messages (input notifications) arrive here on the UI thread.
   CMessageTarget messages_;
   CWorkerThread lightThread_;
+  std::atomic<uint64_t> lightThreadWakeups_{0};
   CWorkerThread cableInputThread_;
   CWorkerThread receiverInputThread_;
   struct AtomicInputStats {

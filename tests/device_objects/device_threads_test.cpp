@@ -4,6 +4,8 @@
 // light thread, and the order in which a device stops them when destroyed.
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -212,6 +214,51 @@ TEST_F(InputThreadTest, LightThreadStepsWhileTheCommandChannelIsOpen) {
   EXPECT_EQ(device->GetZoneColour(14), PackZoneColour(9, 0, 0, 255));
   EXPECT_EQ(device->StopLightThread(), StopOutcome::kEnded);
   EXPECT_FALSE(device->IsLightThreadRunning());
+}
+
+// The light thread sleeps until its next step, and while there is nothing to
+// step (channel closed, lights synchronised) until the channel changes.
+TEST_F(InputThreadTest, LightThreadWakesOncePerStepAndSleepsWhileThereIsNothingToStep) {
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
+  device->SetLedCount(15);
+  LightSettings settings;
+  settings.mode = 3;  // static
+  settings.speed = 4;  // a step every 7 ticks of 2 ms
+  device->LightEngine().SetSettings(settings);
+  CDeviceChannel& channel = device->CommandChannel();
+
+  // Closed: no step, and no wake-up while it stays closed.
+  device->StartLightThread();
+  ASSERT_TRUE(SpinUntil([&] { return device->LightThreadWakeups() >= 1; }));
+  const uint64_t asleep = device->LightThreadWakeups();
+  QThread::msleep(150);
+  EXPECT_EQ(device->LightThreadWakeups(), asleep);
+  EXPECT_EQ(device->modeSteps.load(), 0);
+
+  // Opened: steps begin at once, each with one wake-up (a 1 ms poll would
+  // wake 14 times a step).
+  ASSERT_TRUE(channel.OpenInterface(ChannelSide::Wired, emulator->CommandPath(mouse, Link::Cable)));
+  channel.SetMode(kModeCable);
+  ASSERT_TRUE(SpinUntil([&] { return device->modeSteps.load() >= 10; }));
+  const uint64_t wakeups = device->LightThreadWakeups() - asleep;
+  EXPECT_LE(wakeups, static_cast<uint64_t>(device->modeSteps.load()) + 4);
+
+  // Synchronised: the steps stop and the thread sleeps.
+  channel.SetLightSynced(true);
+  ASSERT_TRUE(SpinUntil([&] {
+    const int before = device->modeSteps.load();
+    QThread::msleep(30);
+    return device->modeSteps.load() == before;
+  }));
+  const uint64_t synced = device->LightThreadWakeups();
+  QThread::msleep(150);
+  EXPECT_EQ(device->LightThreadWakeups(), synced);
+
+  // Back on its own: the steps resume.
+  const int steps = device->modeSteps.load();
+  channel.SetLightSynced(false);
+  EXPECT_TRUE(SpinUntil([&] { return device->modeSteps.load() > steps; }));
+  EXPECT_EQ(device->StopLightThread(), StopOutcome::kEnded);
 }
 
 TEST_F(InputThreadTest, DestructionStopsLightThenCableThenReceiverThreads) {

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "platform/atomic_file.h"
-#include "platform/temp_folder.h"
 #include "profile_test_util.h"
+#include "support/temp_folder.h"
 
 namespace ririr {
 namespace {

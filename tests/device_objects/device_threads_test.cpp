@@ -13,6 +13,7 @@
 #include "device/device_threads.h"
 #include "device_objects/usb_device.h"
 #include "device_test_support.h"
+#include "support/log_capture.h"
 
 namespace ririr {
 namespace {
@@ -22,14 +23,14 @@ using emu::Link;
 using emu::ProductKind;
 using testing::CountingDevice;
 using testing::FakeItem;
-using testing::LogRecorder;
+using testing::LogCapture;
 using testing::SpinUntil;
 
 constexpr std::string_view kEndedLine = "线程退出：：对象处于激发状态";
 constexpr std::string_view kTimedOutLine = "线程退出：：对象处于非激发状态，超时";
 
 TEST(WorkerThread, StopEndsACooperativeBodyAndLogsIt) {
-  LogRecorder log;
+  LogCapture log;
   CWorkerThread worker;
   std::atomic<int> passes{0};
   ASSERT_TRUE(worker.Start([&](CEvent& stop) {
@@ -49,7 +50,7 @@ TEST(WorkerThread, StopEndsACooperativeBodyAndLogsIt) {
 }
 
 TEST(WorkerThread, ABodyThatOverrunsIsLoggedAsTimedOutAndStillJoined) {
-  LogRecorder log;
+  LogCapture log;
   CEvent release;
   // The body leaves only once the time-out has been logged: it is waited for, not killed.
   log.OnLine([&](std::string_view line) {
@@ -68,7 +69,7 @@ TEST(WorkerThread, ABodyThatOverrunsIsLoggedAsTimedOutAndStillJoined) {
 }
 
 TEST(WorkerThread, StopFromTheWorkerItselfFailsWithoutWaiting) {
-  LogRecorder log;
+  LogCapture log;
   CWorkerThread worker;
   std::atomic<int> inner{-1};
   CEvent started;
@@ -122,7 +123,7 @@ class InputThreadTest : public ::testing::Test {
 };
 
 TEST_F(InputThreadTest, SyncRequestArmsTimer1002AndOtherCodesReachTheModel) {
-  LogRecorder log;
+  LogCapture log;
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
   device->SetIdentity(SupportedInterfaces()[4]);
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));
@@ -164,7 +165,7 @@ TEST_F(InputThreadTest, ReceiverSideReportsItsNotificationsAsReceiver) {
 }
 
 TEST_F(InputThreadTest, AThreadBlockedInItsReadStopsWithinItsBound) {
-  LogRecorder log;
+  LogCapture log;
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Both);
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Receiver, emulator->InputPath(mouse, Link::Receiver)));
@@ -215,7 +216,7 @@ TEST_F(InputThreadTest, LightThreadStepsWhileTheCommandChannelIsOpen) {
 }
 
 TEST_F(InputThreadTest, DestructionStopsLightThenCableThenReceiverThreads) {
-  LogRecorder log;
+  LogCapture log;
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Both);
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Receiver, emulator->InputPath(mouse, Link::Receiver)));
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));

@@ -12,6 +12,7 @@
 
 #include "device_test_support.h"
 #include "discovery_host.h"
+#include "support/log_capture.h"
 #include "ui/button.h"
 #include "ui/label.h"
 
@@ -23,7 +24,7 @@ using emu::Link;
 using emu::ProductKind;
 using testing::DiscoveryHost;
 using testing::DiscoveryTestDevice;
-using testing::LogRecorder;
+using testing::LogCapture;
 using testing::PumpUntil;
 
 constexpr int kMouseItem = 0;
@@ -97,7 +98,7 @@ TEST_F(DiscoveryTest, APluggedMouseAppearsOnTheNextPass) {
   host->RunPass();
   EXPECT_FALSE(host->ItemVisible(kMouseItem));
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
-  LogRecorder log;
+  LogCapture log;
   host->RunPass();
   EXPECT_EQ(log.Count("添加一个鼠标设备"), 2);  // command and input collections
   EXPECT_TRUE(host->ItemVisible(kMouseItem));
@@ -127,7 +128,7 @@ TEST_F(DiscoveryTest, AnUnpluggedDeviceKeepsItsSettingsAndTheSameObjectComesBack
   const LightSettings settings = device->LightEngine().GetSettings();
 
   emulator->PlugCable(keyboard, false);
-  LogRecorder log;
+  LogCapture log;
   host->RunPass();
   EXPECT_EQ(log.Count("删除一个键盘设备"), 2);
   EXPECT_FALSE(host->ItemVisible(kKeyboardItem));
@@ -172,7 +173,7 @@ TEST_F(DiscoveryTest, PullingTheCableSwitchesTheSameObjectToTheReceiver) {
   ASSERT_FALSE(device->CommandChannel().Wireless());
   ASSERT_TRUE(host->ItemVisible(kMouseItem));
 
-  LogRecorder log;
+  LogCapture log;
   emulator->PlugCable(mouse, false);
   host->RunPass();
   EXPECT_EQ(Mouse(), device);
@@ -250,7 +251,7 @@ TEST_F(DiscoveryTest, ASilentDeviceBehindItsReceiverIsHiddenAndNeverWrittenTo) {
 
   emulator->LinkReceiver(mouse, false);
   const uint64_t mark = emulator->TrafficMark();
-  LogRecorder log;
+  LogCapture log;
   emulator->PlugCable(mouse, false);
   host->RunPass();
   ASSERT_TRUE(device->CommandChannel().Wireless());
@@ -367,7 +368,7 @@ TEST_F(DiscoveryTest, HidingTheSelectedItemSelectsTheFirstOtherVisibleOne) {
 TEST_F(DiscoveryTest, AMousePadIsCreatedWhenItFirstArrivesAndShowsItsStatus) {
   const int pad = emulator->AddProduct(ProductKind::MousePad, Attachment::Cable);
   emulator->SetPadPhone(pad, 2);
-  LogRecorder log;
+  LogCapture log;
   host->RunPass();
   EXPECT_EQ(log.Count("添加一个鼠标垫设备"), 2);
   ASSERT_EQ(Manager().ItemCount(), 3);

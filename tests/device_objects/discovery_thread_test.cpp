@@ -13,6 +13,7 @@
 
 #include "device_test_support.h"
 #include "discovery_host.h"
+#include "support/log_capture.h"
 
 namespace ririr {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using emu::Attachment;
 using emu::ProductKind;
 using testing::DiscoveryHost;
-using testing::LogRecorder;
+using testing::LogCapture;
 using testing::PumpUntil;
 
 constexpr int kMouseItem = 0;
@@ -76,7 +77,7 @@ TEST_F(DiscoveryThreadTest, AProductPluggedWhileScanningAppearsByTheNextPass) {
   std::sort(lost.begin(), lost.end());
   EXPECT_EQ(lost, (std::vector<int>{0, 1}));
 
-  LogRecorder log;
+  LogCapture log;
   EXPECT_EQ(host->scanner->Stop(), StopOutcome::kEnded);
   EXPECT_EQ(log.Count("抓取设备线程设定退出"), 1);
 }
@@ -108,7 +109,7 @@ TEST_F(DiscoveryThreadTest, StoppingWhileAHandOverWaitsAndDevicesReadEndsWithinT
   ASSERT_TRUE(host->StartScan());
   ASSERT_TRUE(WaitWithoutEvents([&] { return host->scanner->ArrivalCount() > 0; }));
 
-  LogRecorder log;
+  LogCapture log;
   EXPECT_EQ(host->scanner->Stop(), StopOutcome::kEnded);
   EXPECT_EQ(log.Count("抓取设备线程设定退出"), 1);
   // The withdrawn hand-over never reaches the window.
@@ -129,7 +130,7 @@ TEST_F(DiscoveryThreadTest, AWindowClosedWhileScanningStopsTheScanThread) {
   ASSERT_TRUE(host->StartScan());
   ASSERT_TRUE(PumpUntil([&] { return host->ItemVisible(kMouseItem); }));
   emulator->AddProduct(ProductKind::Headset, Attachment::Cable);
-  LogRecorder log;
+  LogCapture log;
   host.reset();
   EXPECT_EQ(log.Count("抓取设备线程设定退出"), 1);
   EXPECT_EQ(log.Count(OutcomeLine(StopOutcome::kTimedOut)), 0);

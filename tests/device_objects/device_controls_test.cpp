@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -25,6 +24,7 @@
 #include "device_objects/usb_device.h"
 #include "profile/indexed_name.h"
 #include "support/fake_hid_backend.h"
+#include "support/spin_until.h"
 #include "ui/control_factory.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
@@ -33,6 +33,8 @@
 
 namespace ririr {
 namespace {
+
+using testing::SpinUntil;
 
 std::string SkinFolder() { return std::string(RIRIR_FIXTURES_DIR) + "/../../data/skin/"; }
 
@@ -234,13 +236,6 @@ TEST_F(DeviceControlsTest, ItemReportsVisibilityAndSelectionToItsDevice) {
   asItem->RedrawPreview();  // nothing to redraw, nothing happens
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
-
 TEST_F(DeviceControlsTest, HostedTimersAreHandedToTheHandlerUntilKilled) {
   CDeviceOptionUI* item = CDeviceOptionUI::Build(nullptr, &manager);
   ASSERT_NE(item, nullptr);
@@ -253,15 +248,13 @@ TEST_F(DeviceControlsTest, HostedTimersAreHandedToTheHandlerUntilKilled) {
   IDeviceItem* asItem = item;
   asItem->ArmTimer(1001, 5);
   asItem->ArmTimer(1000, 5);
-  ASSERT_TRUE(WaitFor([&] { return std::count(fired.begin(), fired.end(), 1000U) >= 3; }));
+  ASSERT_TRUE(SpinUntil([&] { return std::count(fired.begin(), fired.end(), 1000U) >= 3; }));
   EXPECT_EQ(std::count(fired.begin(), fired.end(), 1001U), 1);
   EXPECT_FALSE(item->HasTimer(1001));
   asItem->KillTimer(1000);
   EXPECT_FALSE(item->HasTimer(1000));
   const size_t before = fired.size();
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 40) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  SpinUntil([] { return false; }, 40);
   EXPECT_EQ(fired.size(), before);
   EXPECT_TRUE(notes.OfType("timer").empty());  // the handler took them all
 }
@@ -271,7 +264,7 @@ TEST_F(DeviceControlsTest, TimerWithoutHandlerOrDeviceIsTheTimerNotification) {
   ASSERT_NE(item, nullptr);
   Show(item, QSize(96, 92));
   item->ArmTimer(1005, 1);
-  ASSERT_TRUE(WaitFor([&] { return !notes.OfType("timer").empty(); }));
+  ASSERT_TRUE(SpinUntil([&] { return !notes.OfType("timer").empty(); }));
   item->KillTimer(1005);
   EXPECT_EQ(notes.OfType("timer").front(), (Recorded{"timer", "device_option_item", 1005, 0}));
 }

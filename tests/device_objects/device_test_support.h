@@ -4,13 +4,9 @@
 // base calls.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <atomic>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,17 +17,6 @@
 #include "ui/dialog_builder.h"
 
 namespace ririr::testing {
-
-// Runs the event loop until `done` holds or `limitMs` passed.
-inline bool SpinUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 class FakeItem : public CControlUI, public IDeviceItem {
  public:

@@ -14,6 +14,7 @@
 #include "device_objects/usb_device.h"
 #include "device_test_support.h"
 #include "support/log_capture.h"
+#include "support/spin_until.h"
 
 namespace ririr {
 namespace {

@@ -13,6 +13,7 @@
 #include "device_test_support.h"
 #include "discovery_host.h"
 #include "support/log_capture.h"
+#include "support/spin_until.h"
 #include "ui/button.h"
 #include "ui/label.h"
 
@@ -25,7 +26,7 @@ using emu::ProductKind;
 using testing::DiscoveryHost;
 using testing::DiscoveryTestDevice;
 using testing::LogCapture;
-using testing::PumpUntil;
+using testing::SpinUntil;
 
 constexpr int kMouseItem = 0;
 constexpr int kKeyboardItem = 1;
@@ -257,7 +258,7 @@ TEST_F(DiscoveryTest, ASilentDeviceBehindItsReceiverIsHiddenAndNeverWrittenTo) {
   ASSERT_TRUE(device->CommandChannel().Wireless());
   // The online checks run on the item's timer, one per expiry.
   EXPECT_GT(Manager().PendingLinkChecks(device), 0);
-  ASSERT_TRUE(PumpUntil([&] { return Manager().PendingLinkChecks(device) == 0; }));
+  ASSERT_TRUE(SpinUntil([&] { return Manager().PendingLinkChecks(device) == 0; }));
   EXPECT_EQ(log.Count("获取2.4G模式失败"), kLinkCheckAttempts - 1);
   EXPECT_EQ(log.Count("获取2"), 1);
   EXPECT_EQ(device->statusShown, 0);
@@ -454,9 +455,9 @@ TEST_F(DiscoveryTest, TheFirstPassPostsTheWakeUpMessageOnce) {
   host->RunPass();
   host->RunPass();
   EXPECT_EQ(host->wakeUps, 0);  // posted, not sent
-  ASSERT_TRUE(PumpUntil([&] { return host->wakeUps > 0; }));
+  ASSERT_TRUE(SpinUntil([&] { return host->wakeUps > 0; }));
   host->RunPass();
-  PumpUntil([] { return false; }, 20);
+  SpinUntil([] { return false; }, 20);
   EXPECT_EQ(host->wakeUps, 1);
 }
 

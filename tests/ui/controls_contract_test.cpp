@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls_support.h"
+#include "support/spin_until.h"
 
 namespace ririr {
 namespace {

@@ -2,8 +2,6 @@
 // told, and a root built from layout text.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,16 +36,5 @@ class RecordingNotifier : public INotifyUI {
   std::vector<Recorded> log;
   std::function<void(TNotifyUI&)> onNotify;
 };
-
-// Runs the event loop until `done` holds or `limitMs` passed.
-inline bool SpinUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 }  // namespace ririr::testing

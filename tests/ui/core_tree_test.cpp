@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core_support.h"
+#include "support/spin_until.h"
 #include "ui/container.h"
 #include "ui/control.h"
 #include "ui/control_factory.h"

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core_support.h"
+#include "support/spin_until.h"
 #include "ui/control.h"
 #include "ui/resource_manager.h"
 #include "ui/window.h"

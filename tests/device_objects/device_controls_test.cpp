@@ -24,6 +24,7 @@
 #include "device_objects/usb_device.h"
 #include "profile/indexed_name.h"
 #include "support/fake_hid_backend.h"
+#include "support/notification_recorder.h"
 #include "support/spin_until.h"
 #include "ui/control_factory.h"
 #include "ui/dialog_builder.h"
@@ -34,32 +35,11 @@
 namespace ririr {
 namespace {
 
+using testing::NotificationRecorder;
+using testing::RecordedNotification;
 using testing::SpinUntil;
 
 std::string SkinFolder() { return std::string(RIRIR_FIXTURES_DIR) + "/../../data/skin/"; }
-
-struct Recorded {
-  std::string type;
-  std::string sender;
-  uintptr_t wParam = 0;
-  intptr_t lParam = 0;
-  bool operator==(const Recorded&) const = default;
-};
-
-class Recorder : public INotifyUI {
- public:
-  void Notify(TNotifyUI& msg) override {
-    log.push_back({msg.sType, msg.pSender != nullptr ? msg.pSender->GetName() : "", msg.wParam, msg.lParam});
-  }
-  std::vector<Recorded> OfType(const std::string& type) const {
-    std::vector<Recorded> out;
-    for (const Recorded& r : log) {
-      if (r.type == type) out.push_back(r);
-    }
-    return out;
-  }
-  std::vector<Recorded> log;
-};
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
   QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), Qt::LeftButton, held, Qt::NoModifier);
@@ -110,7 +90,7 @@ class DeviceControlsTest : public ::testing::Test {
   }
 
   CPaintManagerUI manager;
-  Recorder notes;
+  NotificationRecorder notes;
   std::unique_ptr<CControlUI> owned;
 };
 
@@ -266,7 +246,7 @@ TEST_F(DeviceControlsTest, TimerWithoutHandlerOrDeviceIsTheTimerNotification) {
   item->ArmTimer(1005, 1);
   ASSERT_TRUE(SpinUntil([&] { return !notes.OfType("timer").empty(); }));
   item->KillTimer(1005);
-  EXPECT_EQ(notes.OfType("timer").front(), (Recorded{"timer", "device_option_item", 1005, 0}));
+  EXPECT_EQ(notes.OfType("timer").front(), (RecordedNotification{"timer", "device_option_item", 1005, 0}));
 }
 
 TEST_F(DeviceControlsTest, TimerOfAnItemWithADeviceRunsTheDevicesServiceTimer) {
@@ -483,7 +463,7 @@ TEST_F(DeviceControlsTest, DoubleClickOnAnEnabledKeySendsDbclickOnce) {
   Show(root, QSize(100, 100));
   auto* key = Find<CDeviceKeyButtonUI>("key_3");
   DoubleClick(key, QPoint(20, 20));
-  EXPECT_EQ(notes.OfType("dbclick"), (std::vector<Recorded>{{"dbclick", "key_3", 0, 0}}));
+  EXPECT_EQ(notes.OfType("dbclick"), (std::vector<RecordedNotification>{{"dbclick", "key_3", 0, 0}}));
   EXPECT_EQ(notes.OfType("click").size(), 2U);  // the button's own clicks stay
   EXPECT_TRUE(notes.OfType("click_select_end").empty());
 
@@ -526,7 +506,7 @@ TEST_F(DeviceControlsTest, DraggingSelectsTheKeysTheRectangleMeetsAndTellsOnce) 
   EXPECT_FALSE(Find<CDeviceKeyButtonUI>("light_1")->IsAreaSelected());
   EXPECT_FALSE(Find<CDeviceKeyButtonUI>("light_2")->IsAreaSelected());  // hidden
   EXPECT_EQ(notes.OfType("click_select_end"),
-            (std::vector<Recorded>{{"click_select_end", "mouse_device_key_light", 0, 0}}));
+            (std::vector<RecordedNotification>{{"click_select_end", "mouse_device_key_light", 0, 0}}));
   EXPECT_FALSE(panel->IsDragging());
   EXPECT_FALSE(panel->IsPressed());
 

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "device_test_support.h"
 #include "emulator/emulator.h"
 #include "support/log_capture.h"
 

@@ -15,6 +15,7 @@
 #include "platform/qt/input_hook.h"
 #include "platform/qt/power_events.h"
 #include "platform/qt/window_messages.h"
+#include "support/spin_until.h"
 
 namespace ririr {
 namespace {
@@ -91,12 +92,8 @@ class HookDispatchTest : public testing::MainWindowFixture {
 
   // Runs the event loop until the restore timer has fired or `limitMs` passed.
   void WaitForRestore(int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
     const int before = window_->HookCounts().gameRestores;
-    while (window_->HookCounts().gameRestores == before && clock.elapsed() < limitMs) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    testing::SpinUntil([&] { return window_->HookCounts().gameRestores != before; }, limitMs);
   }
 
   // Runs the event loop for `ms` milliseconds.

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 #include <QEvent>
 #include <memory>
@@ -15,12 +13,14 @@
 #include "device_objects/usb_device.h"
 #include "platform/qt/named_messages.h"
 #include "platform/settings_store.h"
+#include "support/wait_until.h"
 #include "ui/popup_menu.h"
 
 namespace ririr {
 namespace {
 
 using testing::SourceData;
+using testing::WaitUntil;
 
 class MainWindowTest : public testing::MainWindowFixture {
  protected:
@@ -206,10 +206,7 @@ TEST_F(MainWindowTest, TheLightSyncThreadDrivesOnlyJoinedDevices) {
     }
     return true;
   };
-  QElapsedTimer clock;
-  clock.start();
-  while (!allZones() && clock.elapsed() < 5000) QThread::msleep(5);
-  EXPECT_TRUE(allZones());
+  EXPECT_TRUE(WaitUntil(allZones, 5000));
   EXPECT_NE(devices[0]->LightEngine().GetZoneColour(0), colour);
   window->Shutdown();
   EXPECT_FALSE(window->LightSync().IsRunning());

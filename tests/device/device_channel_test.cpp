@@ -8,32 +8,20 @@
 #include <thread>
 #include <vector>
 
-#include "platform/debug_log.h"
 #include "support/fake_hid_backend.h"
+#include "support/log_capture.h"
 
 namespace ririr {
 namespace {
 
 using testing::FakeHidBackend;
 using testing::FakeInterface;
+using testing::LogCapture;
 using testing::Report;
 using testing::ReplyTo;
 
 constexpr const char* kWiredPath = "/dev/hidraw1#vid_3a7e&pid_4b5a&mi_01&col04";
 constexpr const char* kReceiverPath = "/dev/hidraw2#vid_3a7e&pid_4b5b&mi_01&col04";
-
-// Collects the debug log for the duration of a test.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = SetDebugLogSink([this](std::string_view line) { lines.emplace_back(line); });
-  }
-  ~LogCapture() { SetDebugLogSink(previous_); }
-  std::vector<std::string> lines;
-
- private:
-  DebugLogSink previous_;
-};
 
 // A device memory behind the fake interface: reads answer from `memory`,
 // writes store into it, everything else is acknowledged.
@@ -343,7 +331,7 @@ TEST_F(ChannelTest, LightFrameIsQuietAndTakesWhateverReplyComes) {
   };
   std::vector<uint8_t> frame(45, 9);
   EXPECT_EQ(channel.CmdLightFrame(frame.data(), frame.size()), kResultSuccess);
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(ChannelTest, LightChunksAreDroppedWhileALoggedExchangeRuns) {
@@ -363,7 +351,7 @@ TEST_F(ChannelTest, LightChunksAreDroppedWhileALoggedExchangeRuns) {
   EXPECT_EQ(channel.CmdBegin(), kResultSuccess);
   EXPECT_EQ(lightResult, kResultSuccess);  // dropped chunks count as sent
   EXPECT_EQ(Summaries(wired->Written()), (std::vector<FrameSummary>{{0x01, 0, 0}}));
-  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "放弃灯光数据"), 2);
+  EXPECT_EQ(log.Count("放弃灯光数据"), 2);
 }
 
 TEST_F(ChannelTest, ShootWritesAlwaysUse56ByteFrames) {
@@ -419,18 +407,19 @@ TEST_F(ChannelTest, LoggedExchangeWritesCommandAndReplyLines) {
   OpenCable();
   LogCapture log;
   ASSERT_EQ(channel.CmdBegin(), kResultSuccess);
-  ASSERT_EQ(log.lines.size(), 6u);
-  EXPECT_EQ(log.lines[0], "命令");
-  EXPECT_EQ(log.lines[1],
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "命令");
+  EXPECT_EQ(lines[1],
             "04 01 00 01   00 00 00 00   00 00 00 00   00 00 00 00  00 00 00 00  00 00 00 00  "
             "00 00 00 00  00 00 00 00");
   const std::string zeros =
       "00 00 00 00   00 00 00 00   00 00 00 00   00 00 00 00  00 00 00 00  00 00 00 00  "
       "00 00 00 00  00 00 00 00";
-  EXPECT_EQ(log.lines[2], zeros);
-  EXPECT_EQ(log.lines[3], "返回");
-  EXPECT_EQ(log.lines[4].substr(0, 11), "04 01 00 01");
-  EXPECT_EQ(log.lines[5], zeros);
+  EXPECT_EQ(lines[2], zeros);
+  EXPECT_EQ(lines[3], "返回");
+  EXPECT_EQ(lines[4].substr(0, 11), "04 01 00 01");
+  EXPECT_EQ(lines[5], zeros);
 }
 
 TEST_F(ChannelTest, ShortRepliesArePaddedWithZeros) {

@@ -11,11 +11,13 @@
 
 #include "device/device_channel.h"
 #include "support/fake_hid_backend.h"
+#include "support/wait_until.h"
 
 namespace ririr {
 namespace {
 
 using testing::FakeHidBackend;
+using testing::WaitUntil;
 
 LightSyncParameters Params(SyncEffect effect, uint8_t brightness = 3, uint8_t speed = 0) {
   LightSyncParameters p;
@@ -221,15 +223,6 @@ class LightSyncDevices : public ::testing::Test {
     return count;
   }
 
-  static bool WaitFor(const std::function<bool()>& condition, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
-
   std::shared_ptr<FakeHidBackend> backend = std::make_shared<FakeHidBackend>();
   std::vector<std::unique_ptr<Device>> devices;
   CLightSync sync;
@@ -254,7 +247,7 @@ TEST_F(LightSyncDevices, TheThreadDrivesJoinedDevicesAndRestsWhenNoneIsLeft) {
   ASSERT_TRUE(sync.Start());
   devices[0]->channel.SetLightSynced(true);
   const uint32_t colour = PackZoneColour(10, 20, 30, 195);
-  ASSERT_TRUE(WaitFor([&] { return ZonesWith(*devices[0], colour) == 15; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return ZonesWith(*devices[0], colour) == 15; }, 5000));
   EXPECT_EQ(ZonesWith(*devices[1], colour), 0);
 
   // Leaving: no more frames once the thread has seen it.
@@ -274,9 +267,9 @@ TEST_F(LightSyncDevices, NewParametersTakeEffectAtTheNextFrame) {
   sync.SetParameters(Params(SyncEffect::kSteady, 3, 4));
   devices[0]->channel.SetLightSynced(true);
   ASSERT_TRUE(sync.Start());
-  ASSERT_TRUE(WaitFor([&] { return ZonesWith(*devices[0], PackZoneColour(10, 20, 30, 255)) == 15; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return ZonesWith(*devices[0], PackZoneColour(10, 20, 30, 255)) == 15; }, 5000));
   sync.SetParameters(Params(SyncEffect::kOff, 3, 4));
-  EXPECT_TRUE(WaitFor([&] { return ZonesWith(*devices[0], PackZoneColour(0, 0, 0, 0)) == 15; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return ZonesWith(*devices[0], PackZoneColour(0, 0, 0, 0)) == 15; }, 5000));
   EXPECT_EQ(sync.Stop(1000), StopOutcome::kEnded);
 }
 

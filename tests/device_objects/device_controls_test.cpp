@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -25,6 +24,8 @@
 #include "device_objects/usb_device.h"
 #include "profile/indexed_name.h"
 #include "support/fake_hid_backend.h"
+#include "support/notification_recorder.h"
+#include "support/spin_until.h"
 #include "ui/control_factory.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
@@ -34,30 +35,11 @@
 namespace ririr {
 namespace {
 
+using testing::NotificationRecorder;
+using testing::RecordedNotification;
+using testing::SpinUntil;
+
 std::string SkinFolder() { return std::string(RIRIR_FIXTURES_DIR) + "/../../data/skin/"; }
-
-struct Recorded {
-  std::string type;
-  std::string sender;
-  uintptr_t wParam = 0;
-  intptr_t lParam = 0;
-  bool operator==(const Recorded&) const = default;
-};
-
-class Recorder : public INotifyUI {
- public:
-  void Notify(TNotifyUI& msg) override {
-    log.push_back({msg.sType, msg.pSender != nullptr ? msg.pSender->GetName() : "", msg.wParam, msg.lParam});
-  }
-  std::vector<Recorded> OfType(const std::string& type) const {
-    std::vector<Recorded> out;
-    for (const Recorded& r : log) {
-      if (r.type == type) out.push_back(r);
-    }
-    return out;
-  }
-  std::vector<Recorded> log;
-};
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
   QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), Qt::LeftButton, held, Qt::NoModifier);
@@ -108,7 +90,7 @@ class DeviceControlsTest : public ::testing::Test {
   }
 
   CPaintManagerUI manager;
-  Recorder notes;
+  NotificationRecorder notes;
   std::unique_ptr<CControlUI> owned;
 };
 
@@ -234,13 +216,6 @@ TEST_F(DeviceControlsTest, ItemReportsVisibilityAndSelectionToItsDevice) {
   asItem->RedrawPreview();  // nothing to redraw, nothing happens
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
-
 TEST_F(DeviceControlsTest, HostedTimersAreHandedToTheHandlerUntilKilled) {
   CDeviceOptionUI* item = CDeviceOptionUI::Build(nullptr, &manager);
   ASSERT_NE(item, nullptr);
@@ -253,15 +228,13 @@ TEST_F(DeviceControlsTest, HostedTimersAreHandedToTheHandlerUntilKilled) {
   IDeviceItem* asItem = item;
   asItem->ArmTimer(1001, 5);
   asItem->ArmTimer(1000, 5);
-  ASSERT_TRUE(WaitFor([&] { return std::count(fired.begin(), fired.end(), 1000U) >= 3; }));
+  ASSERT_TRUE(SpinUntil([&] { return std::count(fired.begin(), fired.end(), 1000U) >= 3; }));
   EXPECT_EQ(std::count(fired.begin(), fired.end(), 1001U), 1);
   EXPECT_FALSE(item->HasTimer(1001));
   asItem->KillTimer(1000);
   EXPECT_FALSE(item->HasTimer(1000));
   const size_t before = fired.size();
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 40) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  SpinUntil([] { return false; }, 40);
   EXPECT_EQ(fired.size(), before);
   EXPECT_TRUE(notes.OfType("timer").empty());  // the handler took them all
 }
@@ -271,9 +244,9 @@ TEST_F(DeviceControlsTest, TimerWithoutHandlerOrDeviceIsTheTimerNotification) {
   ASSERT_NE(item, nullptr);
   Show(item, QSize(96, 92));
   item->ArmTimer(1005, 1);
-  ASSERT_TRUE(WaitFor([&] { return !notes.OfType("timer").empty(); }));
+  ASSERT_TRUE(SpinUntil([&] { return !notes.OfType("timer").empty(); }));
   item->KillTimer(1005);
-  EXPECT_EQ(notes.OfType("timer").front(), (Recorded{"timer", "device_option_item", 1005, 0}));
+  EXPECT_EQ(notes.OfType("timer").front(), (RecordedNotification{"timer", "device_option_item", 1005, 0}));
 }
 
 TEST_F(DeviceControlsTest, TimerOfAnItemWithADeviceRunsTheDevicesServiceTimer) {
@@ -490,7 +463,7 @@ TEST_F(DeviceControlsTest, DoubleClickOnAnEnabledKeySendsDbclickOnce) {
   Show(root, QSize(100, 100));
   auto* key = Find<CDeviceKeyButtonUI>("key_3");
   DoubleClick(key, QPoint(20, 20));
-  EXPECT_EQ(notes.OfType("dbclick"), (std::vector<Recorded>{{"dbclick", "key_3", 0, 0}}));
+  EXPECT_EQ(notes.OfType("dbclick"), (std::vector<RecordedNotification>{{"dbclick", "key_3", 0, 0}}));
   EXPECT_EQ(notes.OfType("click").size(), 2U);  // the button's own clicks stay
   EXPECT_TRUE(notes.OfType("click_select_end").empty());
 
@@ -533,7 +506,7 @@ TEST_F(DeviceControlsTest, DraggingSelectsTheKeysTheRectangleMeetsAndTellsOnce) 
   EXPECT_FALSE(Find<CDeviceKeyButtonUI>("light_1")->IsAreaSelected());
   EXPECT_FALSE(Find<CDeviceKeyButtonUI>("light_2")->IsAreaSelected());  // hidden
   EXPECT_EQ(notes.OfType("click_select_end"),
-            (std::vector<Recorded>{{"click_select_end", "mouse_device_key_light", 0, 0}}));
+            (std::vector<RecordedNotification>{{"click_select_end", "mouse_device_key_light", 0, 0}}));
   EXPECT_FALSE(panel->IsDragging());
   EXPECT_FALSE(panel->IsPressed());
 

@@ -1,38 +1,22 @@
 // Helpers for the device-object tests: a selector item that records what
 // the device asks of it, a key button with a light state, a main window that
-// records the messages it is sent, a device model that counts what the base
-// calls, and a debug-log recorder.
+// records the messages it is sent, and a device model that counts what the
+// base calls.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <atomic>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "device_objects/usb_device.h"
 #include "emulator/emulator.h"
-#include "platform/debug_log.h"
 #include "platform/qt/window_messages.h"
 #include "ui/control.h"
 #include "ui/dialog_builder.h"
 
 namespace ririr::testing {
-
-// Runs the event loop until `done` holds or `limitMs` passed.
-inline bool SpinUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 class FakeItem : public CControlUI, public IDeviceItem {
  public:
@@ -146,43 +130,6 @@ class DeviceBuilder : public IDialogBuilderCallback {
 
  private:
   std::shared_ptr<IHidBackend> backend_;
-};
-
-// Collects debug-log lines from every thread while it lives.
-class LogRecorder {
- public:
-  LogRecorder() {
-    old_ = SetDebugLogSink([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-      if (onLine_) onLine_(line);
-    });
-  }
-  ~LogRecorder() { SetDebugLogSink(old_); }
-  LogRecorder(const LogRecorder&) = delete;
-  LogRecorder& operator=(const LogRecorder&) = delete;
-
-  std::vector<std::string> Lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  int Count(std::string_view line) const {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (const auto& l : lines_) n += l == line ? 1 : 0;
-    return n;
-  }
-  // Called (under the recorder's lock) for every line from now on.
-  void OnLine(std::function<void(std::string_view)> callback) {
-    std::lock_guard lock(mutex_);
-    onLine_ = std::move(callback);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::function<void(std::string_view)> onLine_;
-  DebugLogSink old_;
 };
 
 }  // namespace ririr::testing

@@ -6,10 +6,7 @@
 // list, and records what the list asks of it.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,18 +26,6 @@ namespace ririr::testing {
 inline constexpr const char* kWakeUpMessageName = "Ririr ezudoror";
 
 inline std::string DiscoverySkinFolder() { return std::string(RIRIR_FIXTURES_DIR) + "/skin_discovery/"; }
-
-// Runs the event loop until `done` holds; `limitMs` only keeps a broken
-// test from hanging.
-inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // A device model as the real ones behave towards discovery: online means the
 // channel is open and (through the receiver) the online check passes; the

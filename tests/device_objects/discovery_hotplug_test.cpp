@@ -12,6 +12,8 @@
 
 #include "device_test_support.h"
 #include "discovery_host.h"
+#include "support/log_capture.h"
+#include "support/spin_until.h"
 #include "ui/button.h"
 #include "ui/label.h"
 
@@ -23,8 +25,8 @@ using emu::Link;
 using emu::ProductKind;
 using testing::DiscoveryHost;
 using testing::DiscoveryTestDevice;
-using testing::LogRecorder;
-using testing::PumpUntil;
+using testing::LogCapture;
+using testing::SpinUntil;
 
 constexpr int kMouseItem = 0;
 constexpr int kKeyboardItem = 1;
@@ -97,7 +99,7 @@ TEST_F(DiscoveryTest, APluggedMouseAppearsOnTheNextPass) {
   host->RunPass();
   EXPECT_FALSE(host->ItemVisible(kMouseItem));
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
-  LogRecorder log;
+  LogCapture log;
   host->RunPass();
   EXPECT_EQ(log.Count("添加一个鼠标设备"), 2);  // command and input collections
   EXPECT_TRUE(host->ItemVisible(kMouseItem));
@@ -127,7 +129,7 @@ TEST_F(DiscoveryTest, AnUnpluggedDeviceKeepsItsSettingsAndTheSameObjectComesBack
   const LightSettings settings = device->LightEngine().GetSettings();
 
   emulator->PlugCable(keyboard, false);
-  LogRecorder log;
+  LogCapture log;
   host->RunPass();
   EXPECT_EQ(log.Count("删除一个键盘设备"), 2);
   EXPECT_FALSE(host->ItemVisible(kKeyboardItem));
@@ -172,7 +174,7 @@ TEST_F(DiscoveryTest, PullingTheCableSwitchesTheSameObjectToTheReceiver) {
   ASSERT_FALSE(device->CommandChannel().Wireless());
   ASSERT_TRUE(host->ItemVisible(kMouseItem));
 
-  LogRecorder log;
+  LogCapture log;
   emulator->PlugCable(mouse, false);
   host->RunPass();
   EXPECT_EQ(Mouse(), device);
@@ -250,13 +252,13 @@ TEST_F(DiscoveryTest, ASilentDeviceBehindItsReceiverIsHiddenAndNeverWrittenTo) {
 
   emulator->LinkReceiver(mouse, false);
   const uint64_t mark = emulator->TrafficMark();
-  LogRecorder log;
+  LogCapture log;
   emulator->PlugCable(mouse, false);
   host->RunPass();
   ASSERT_TRUE(device->CommandChannel().Wireless());
   // The online checks run on the item's timer, one per expiry.
   EXPECT_GT(Manager().PendingLinkChecks(device), 0);
-  ASSERT_TRUE(PumpUntil([&] { return Manager().PendingLinkChecks(device) == 0; }));
+  ASSERT_TRUE(SpinUntil([&] { return Manager().PendingLinkChecks(device) == 0; }));
   EXPECT_EQ(log.Count("获取2.4G模式失败"), kLinkCheckAttempts - 1);
   EXPECT_EQ(log.Count("获取2"), 1);
   EXPECT_EQ(device->statusShown, 0);
@@ -367,7 +369,7 @@ TEST_F(DiscoveryTest, HidingTheSelectedItemSelectsTheFirstOtherVisibleOne) {
 TEST_F(DiscoveryTest, AMousePadIsCreatedWhenItFirstArrivesAndShowsItsStatus) {
   const int pad = emulator->AddProduct(ProductKind::MousePad, Attachment::Cable);
   emulator->SetPadPhone(pad, 2);
-  LogRecorder log;
+  LogCapture log;
   host->RunPass();
   EXPECT_EQ(log.Count("添加一个鼠标垫设备"), 2);
   ASSERT_EQ(Manager().ItemCount(), 3);
@@ -453,9 +455,9 @@ TEST_F(DiscoveryTest, TheFirstPassPostsTheWakeUpMessageOnce) {
   host->RunPass();
   host->RunPass();
   EXPECT_EQ(host->wakeUps, 0);  // posted, not sent
-  ASSERT_TRUE(PumpUntil([&] { return host->wakeUps > 0; }));
+  ASSERT_TRUE(SpinUntil([&] { return host->wakeUps > 0; }));
   host->RunPass();
-  PumpUntil([] { return false; }, 20);
+  SpinUntil([] { return false; }, 20);
   EXPECT_EQ(host->wakeUps, 1);
 }
 

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "device_test_support.h"
 #include "discovery_host.h"
+#include "support/log_capture.h"
+#include "support/spin_until.h"
+#include "support/wait_until.h"
 
 namespace ririr {
 namespace {
@@ -20,8 +22,9 @@ namespace {
 using emu::Attachment;
 using emu::ProductKind;
 using testing::DiscoveryHost;
-using testing::LogRecorder;
-using testing::PumpUntil;
+using testing::LogCapture;
+using testing::SpinUntil;
+using testing::WaitUntil;
 
 constexpr int kMouseItem = 0;
 constexpr int kKeyboardItem = 1;
@@ -30,18 +33,6 @@ std::string OutcomeLine(StopOutcome outcome) {
   std::string line = StopOutcomeLogLine(outcome);
   if (!line.empty() && line.back() == '\n') line.pop_back();
   return line;
-}
-
-// Waits on this thread without running the event loop (the window stays
-// busy); false when the condition never came.
-bool WaitWithoutEvents(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 class DiscoveryThreadTest : public ::testing::Test {
@@ -59,33 +50,33 @@ class DiscoveryThreadTest : public ::testing::Test {
 
 TEST_F(DiscoveryThreadTest, AProductPluggedWhileScanningAppearsByTheNextPass) {
   ASSERT_TRUE(host->StartScan());
-  ASSERT_TRUE(PumpUntil([&] { return Passes() >= 2; }));
+  ASSERT_TRUE(SpinUntil([&] { return Passes() >= 2; }));
   const int keyboard = emulator->AddProduct(ProductKind::Keyboard, Attachment::Cable);
   const uint64_t plugged = Passes();
-  ASSERT_TRUE(PumpUntil([&] { return host->ItemVisible(kKeyboardItem) && host->arrivedRows.size() == 2; }));
+  ASSERT_TRUE(SpinUntil([&] { return host->ItemVisible(kKeyboardItem) && host->arrivedRows.size() == 2; }));
   // Handled during the pass under way or the one after it.
   for (uint64_t passes : host->passesAtArrival) EXPECT_LE(passes, plugged + 1);
   EXPECT_TRUE(host->Item(kKeyboardItem)->IsItemSelected());
   EXPECT_FALSE(host->NoDeviceLinkShown());
 
   emulator->PlugCable(keyboard, false);
-  ASSERT_TRUE(PumpUntil([&] { return host->lostRows.size() == 2; }));
+  ASSERT_TRUE(SpinUntil([&] { return host->lostRows.size() == 2; }));
   EXPECT_FALSE(host->ItemVisible(kKeyboardItem));
   EXPECT_TRUE(host->NoDeviceLinkShown());
   std::vector<int> lost = host->lostRows;
   std::sort(lost.begin(), lost.end());
   EXPECT_EQ(lost, (std::vector<int>{0, 1}));
 
-  LogRecorder log;
+  LogCapture log;
   EXPECT_EQ(host->scanner->Stop(), StopOutcome::kEnded);
   EXPECT_EQ(log.Count("抓取设备线程设定退出"), 1);
 }
 
 TEST_F(DiscoveryThreadTest, TheFirstPassPostsTheWakeUpMessageOnceWithNothingAttached) {
   ASSERT_TRUE(host->StartScan());
-  ASSERT_TRUE(PumpUntil([&] { return host->wakeUps > 0 && Passes() >= 3; }));
+  ASSERT_TRUE(SpinUntil([&] { return host->wakeUps > 0 && Passes() >= 3; }));
   const uint64_t passes = Passes();
-  ASSERT_TRUE(PumpUntil([&] { return Passes() >= passes + 2; }));
+  ASSERT_TRUE(SpinUntil([&] { return Passes() >= passes + 2; }));
   EXPECT_EQ(host->wakeUps, 1);
   EXPECT_TRUE(host->arrivedRows.empty());
   EXPECT_EQ(host->scanner->Stop(), StopOutcome::kEnded);
@@ -106,13 +97,14 @@ TEST_F(DiscoveryThreadTest, StoppingWhileAHandOverWaitsAndDevicesReadEndsWithinT
   // its hand-over.
   emulator->AddProduct(ProductKind::MousePad, Attachment::Cable);
   ASSERT_TRUE(host->StartScan());
-  ASSERT_TRUE(WaitWithoutEvents([&] { return host->scanner->ArrivalCount() > 0; }));
+  // Waits without running the event loop, so the window stays busy.
+  ASSERT_TRUE(WaitUntil([&] { return host->scanner->ArrivalCount() > 0; }));
 
-  LogRecorder log;
+  LogCapture log;
   EXPECT_EQ(host->scanner->Stop(), StopOutcome::kEnded);
   EXPECT_EQ(log.Count("抓取设备线程设定退出"), 1);
   // The withdrawn hand-over never reaches the window.
-  PumpUntil([] { return false; }, 20);
+  SpinUntil([] { return false; }, 20);
   EXPECT_EQ(host->arrivedRows.size(), handled);
   EXPECT_EQ(host->manager->ItemCount(), 2);
 
@@ -127,9 +119,9 @@ TEST_F(DiscoveryThreadTest, StoppingWhileAHandOverWaitsAndDevicesReadEndsWithinT
 TEST_F(DiscoveryThreadTest, AWindowClosedWhileScanningStopsTheScanThread) {
   emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
   ASSERT_TRUE(host->StartScan());
-  ASSERT_TRUE(PumpUntil([&] { return host->ItemVisible(kMouseItem); }));
+  ASSERT_TRUE(SpinUntil([&] { return host->ItemVisible(kMouseItem); }));
   emulator->AddProduct(ProductKind::Headset, Attachment::Cable);
-  LogRecorder log;
+  LogCapture log;
   host.reset();
   EXPECT_EQ(log.Count("抓取设备线程设定退出"), 1);
   EXPECT_EQ(log.Count(OutcomeLine(StopOutcome::kTimedOut)), 0);

@@ -12,7 +12,7 @@
 
 #include "device_test_support.h"
 #include "platform/folders.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 #include "support/wait_until.h"
 #include "ui/container.h"
 #include "ui/paint_manager.h"

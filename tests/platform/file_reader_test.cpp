@@ -17,7 +17,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/unique_fd.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace ririr {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_reader.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace ririr {
 namespace {

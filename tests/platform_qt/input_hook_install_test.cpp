@@ -2,17 +2,19 @@
 // and the real hooks where no X display is reachable.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/debug_log.h"
 #include "platform/qt/input_hook.h"
 #include "platform/qt/window_messages.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace ririr {
 namespace {
+
+using testing::LogCapture;
+using testing::ScopedEnv;
 
 // Records every call; the keyboard hook's install and removal results are
 // chosen by the test.
@@ -151,11 +153,8 @@ TEST_F(InputHookInstall, OnlyTheRequestedHooksAreInstalledAndTheDestructorRemove
 // The real hooks without an X display fall back to the program's own
 // windows: installing still succeeds, and the debug log says so once.
 TEST(InputHookWithoutDisplay, InstallSucceedsAndRemovalReportsTheKeyboardHook) {
-  const char* display = std::getenv("DISPLAY");
-  const std::optional<std::string> savedDisplay = display ? std::optional<std::string>(display) : std::nullopt;
-  unsetenv("DISPLAY");
-  std::vector<std::string> log;
-  const DebugLogSink previousSink = SetDebugLogSink([&log](std::string_view line) { log.emplace_back(line); });
+  const ScopedEnv noDisplay("DISPLAY", nullptr);
+  const LogCapture log;
 
   CMessageTarget window;
   {
@@ -172,12 +171,9 @@ TEST(InputHookWithoutDisplay, InstallSucceedsAndRemovalReportsTheKeyboardHook) {
     EXPECT_EQ(UnInstallHook(window.Handle()), 0);
   }
 
-  SetDebugLogSink(previousSink);
-  if (savedDisplay) setenv("DISPLAY", savedDisplay->c_str(), 1);
-  int said = 0;
-  for (const std::string& line : log) said += line == "input hook: no X display, capturing only events of our own windows";
-  EXPECT_EQ(said, 1);  // once per process, and no other test of this program uses the real hooks
-  for (const std::string& line : log) EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
+  // Once per process, and no other test of this program uses the real hooks.
+  EXPECT_EQ(log.Count("input hook: no X display, capturing only events of our own windows"), 1);
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/debug_log.h"
 #include "qt_test_util.h"
+#include "support/log_capture.h"
 
 namespace ririr {
 namespace {
@@ -21,6 +21,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using testing::DrainEvents;
+using testing::LogCapture;
 using testing::LoopUntilDone;
 using Registration = CNamedMessageBus::Registration;
 
@@ -171,12 +172,7 @@ TEST(NamedMessageIds, WindowBusNamesAreValidAndDistinct) {
 // --- without a bus ------------------------------------------------------------------
 
 TEST(NamedMessagesWithoutBus, EverythingLocalWorksAndCrossProcessFailsCleanlyLoggedOnce) {
-  std::vector<std::string> lines;
-  std::mutex linesMutex;
-  const DebugLogSink old = SetDebugLogSink([&](std::string_view line) {
-    std::lock_guard lock(linesMutex);
-    lines.emplace_back(line);
-  });
+  LogCapture log;
   {
     CNamedMessageBus bus("unix:path=/nonexistent/ririr-no-bus");
     EXPECT_FALSE(bus.IsConnected());
@@ -202,10 +198,7 @@ TEST(NamedMessagesWithoutBus, EverythingLocalWorksAndCrossProcessFailsCleanlyLog
     EXPECT_EQ(bus.CopyDataToWindow("WorkTool", 5, bytes).status, MessageStatus::kNoBus);
     EXPECT_FALSE(bus.IsWindowPresent("WorkTool"));
   }
-  SetDebugLogSink(old);
-  int notes = 0;
-  for (const auto& line : lines) notes += line.find("no D-Bus session bus") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(log.CountContaining("no D-Bus session bus"), 1);
 }
 
 TEST(NamedMessagesWithoutBus, LocalDataCopyHandsBytesKindAndSender) {

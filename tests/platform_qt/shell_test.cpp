@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "../platform/temp_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/file_reader.h"
 #include "qt_test_util.h"
+#include "support/temp_folder.h"
 
 namespace ririr {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "platform/temp_folder.h"
 #include "profile/profile_data.h"
 #include "profile_test_util.h"
+#include "support/temp_folder.h"
 
 namespace ririr {
 namespace {

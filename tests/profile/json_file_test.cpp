@@ -10,14 +10,15 @@
 #include <set>
 
 #include "platform/atomic_file.h"
-#include "platform/temp_folder.h"
 #include "profile_test_util.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace ririr {
 namespace {
 
-using testing::CapturedLog;
 using testing::Exists;
+using testing::LogCapture;
 using testing::ReadText;
 using testing::TempFolder;
 using testing::WriteText;
@@ -68,7 +69,7 @@ TEST(ReadJsonFile, LogsTheOpenErrorOnEveryReadAndThePathOfAnEmptyFile) {
   TempFolder folder;
   const std::string empty = folder.Path() + "empty.json";
   WriteText(empty, "");
-  CapturedLog log;
+  LogCapture log;
   ReadJsonFile(folder.Path() + "missing.json");
   ReadJsonFile(empty);
   const std::vector<std::string> expected = {
@@ -103,16 +104,14 @@ TEST(WriteJsonFile, AFailureBeforeTheRenameLeavesTheOldFileAndReportsIt) {
       [](AtomicWriteStage stage, const std::string&) { return stage != AtomicWriteStage::kBeforeRename; });
   Json::Value value;
   value["profilename"] = "new";
-  CapturedLog log;
+  LogCapture log;
   EXPECT_FALSE(TryWriteJsonFile(path, value));
   EXPECT_EQ(WriteJsonFile(path, value), 0);  // the designed result, even so
   SetAtomicWriteHookForTesting(previous);
 
   EXPECT_EQ(ReadText(path), "{\"profilename\":\"old\"}");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
-  bool logged = false;
-  for (const std::string& line : log.Lines()) logged = logged || line.find(path) != std::string::npos;
-  EXPECT_TRUE(logged);
+  EXPECT_TRUE(log.Contains(path));
 }
 
 TEST(WriteJsonFile, AFolderThatDoesNotExistFails) {

@@ -2,9 +2,9 @@
 // neither throw nor crash, and every getter gives its fallback.
 #include <gtest/gtest.h>
 
-#include "platform/temp_folder.h"
 #include "profile/profile_data.h"
 #include "profile_test_util.h"
+#include "support/temp_folder.h"
 
 namespace ririr {
 namespace {

@@ -2,9 +2,9 @@
 // get, the merge and created-when-missing rules, and the packed layouts.
 #include <gtest/gtest.h>
 
-#include "platform/temp_folder.h"
 #include "profile/profile_data.h"
 #include "profile_test_util.h"
+#include "support/temp_folder.h"
 
 namespace ririr {
 namespace {

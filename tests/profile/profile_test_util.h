@@ -1,5 +1,4 @@
-// Helpers of the profile tests: files in a private folder, parsing text,
-// capturing the debug log.
+// Helpers of the profile tests: files in a private folder and parsing text.
 #pragma once
 
 #include <json/json.h>
@@ -7,11 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "platform/debug_log.h"
 #include "profile/json_file.h"
 
 namespace ririr::testing {
@@ -39,29 +35,5 @@ inline Json::Value Parse(const std::string& text) {
 
 // Reads a file the test wrote or the code under test wrote.
 inline Json::Value ReadBack(const std::string& path) { return Parse(ReadText(path)); }
-
-// Collects the debug log lines for the scope of a test.
-class CapturedLog {
- public:
-  CapturedLog() {
-    previous_ = SetDebugLogSink([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~CapturedLog() { SetDebugLogSink(previous_); }
-  CapturedLog(const CapturedLog&) = delete;
-  CapturedLog& operator=(const CapturedLog&) = delete;
-
-  std::vector<std::string> Lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-  DebugLogSink previous_;
-};
 
 }  // namespace ririr::testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls_support.h"
+#include "support/spin_until.h"
 
 namespace ririr {
 namespace {
@@ -20,7 +21,7 @@ using testing::Key;
 using testing::MoveHeld;
 using testing::Note;
 using testing::Press;
-using testing::Recorded;
+using testing::RecordedNotification;
 using testing::Release;
 using testing::SliderX;
 using testing::Type;
@@ -56,7 +57,7 @@ constexpr const char* kLayout = R"(
 struct ContractCase {
   const char* name;
   std::function<void(ControlsTest&)> act;
-  std::vector<Recorded> expected;
+  std::vector<RecordedNotification> expected;
 };
 
 class NotificationContract : public ControlsTest, public ::testing::WithParamInterface<ContractCase> {
@@ -310,11 +311,11 @@ TEST_F(ControlsTest, RightClickOnRowSendsMenuWithTheScreenPointWhenTheListUsesMe
   const QPoint at(7, 9);
   const QPoint global = row->mapToGlobal(at);
   Click(row, at, Qt::RightButton);
-  EXPECT_EQ(notes.log, (std::vector<Recorded>{Note("itemselect", "with_menu", 0, -1),
-                                              Note("menu", "a", Index(global.x()), global.y())}));
+  EXPECT_EQ(notes.log, (std::vector<RecordedNotification>{Note("itemselect", "with_menu", 0, -1),
+                                                          Note("menu", "a", Index(global.x()), global.y())}));
   notes.log.clear();
   Click(Find<CListUI>("without_menu")->GetItemAt(0), at, Qt::RightButton);
-  EXPECT_EQ(notes.log, (std::vector<Recorded>{Note("itemselect", "without_menu", 0, -1)}));
+  EXPECT_EQ(notes.log, (std::vector<RecordedNotification>{Note("itemselect", "without_menu", 0, -1)}));
 }
 
 TEST_F(ControlsTest, EditorsReportFocusGainedAndLost) {
@@ -329,8 +330,8 @@ TEST_F(ControlsTest, EditorsReportFocusGainedAndLost) {
   EXPECT_TRUE(Find<CEditUI>("first")->IsFocused());
   Find<CRichEditUI>("second")->SetFocus();
   Find<CButtonUI>("b")->SetFocus();
-  EXPECT_EQ(notes.log, (std::vector<Recorded>{Note("setfocus", "first"), Note("killfocus", "first"),
-                                              Note("setfocus", "second"), Note("killfocus", "second")}));
+  EXPECT_EQ(notes.log, (std::vector<RecordedNotification>{Note("setfocus", "first"), Note("killfocus", "first"),
+                                                          Note("setfocus", "second"), Note("killfocus", "second")}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using testing::Click;
 using testing::ControlsTest;
 using testing::Index;
 using testing::Note;
-using testing::Recorded;
+using testing::RecordedNotification;
 
 CListLabelElementUI* Item(const char* text, const char* userData = "") {
   auto* item = new CListLabelElementUI;
@@ -56,14 +56,14 @@ TEST_F(ComboTest, HiddenItemsKeepTheirIndexAndAreLeftOutOfTheDropDown) {
   EXPECT_FALSE(combo->IsDropDownVisible());
   EXPECT_EQ(combo->GetCurSel(), 2);
   EXPECT_EQ(combo->GetText(), "f2");
-  EXPECT_EQ(notes.log, (std::vector<Recorded>{Note("itemselect", "functions", 2, -1)}));
+  EXPECT_EQ(notes.log, (std::vector<RecordedNotification>{Note("itemselect", "functions", 2, -1)}));
   // A hidden item can still be selected by index.
   EXPECT_TRUE(combo->SelectItem(3, false, false));
   EXPECT_EQ(combo->GetItemAt(combo->GetCurSel())->GetUserData(), "f3");
   // The keys skip hidden items.
   notes.log.clear();
   testing::Key(combo, Qt::Key_Down);
-  EXPECT_EQ(notes.log, (std::vector<Recorded>{Note("itemselect", "functions", 4, 3)}));
+  EXPECT_EQ(notes.log, (std::vector<RecordedNotification>{Note("itemselect", "functions", 4, 3)}));
 }
 
 TEST_F(ComboTest, FaceShowsTheCurrentItemAndFollowsItsRenaming) {
@@ -190,7 +190,7 @@ TEST_F(ListTest, ClickOnRowWithoutMouseInputSelectsItThroughTheList) {
   EXPECT_EQ(list->childAt(inList), nullptr);
   testing::Click(list, inList);
   EXPECT_EQ(list->GetCurSel(), 1);
-  EXPECT_EQ(notes.log, (std::vector<Recorded>{Note("itemselect", "macros", 1, -1)}));
+  EXPECT_EQ(notes.log, (std::vector<RecordedNotification>{Note("itemselect", "macros", 1, -1)}));
 }
 
 TEST_F(ListTest, ListWithoutMouseInputIgnoresClicks) {
@@ -215,8 +215,8 @@ TEST_F(ListTest, ContainerRowsFromLayoutsSelectWhenAChildIsClicked) {
   ASSERT_NE(label, nullptr);
   // The label does not take the press: it goes up to the row.
   testing::Click(label, label->rect().center());
-  EXPECT_EQ(notes.log, (std::vector<Recorded>{Note("itemselect", "macros", 0, Index(-1)),
-                                              Note("itemclick", "action_row")}));
+  EXPECT_EQ(notes.log, (std::vector<RecordedNotification>{Note("itemselect", "macros", 0, Index(-1)),
+                                                          Note("itemclick", "action_row")}));
 }
 
 TEST_F(ListTest, KeysMoveTheSelectionOverHiddenRows) {
@@ -227,7 +227,8 @@ TEST_F(ListTest, KeysMoveTheSelectionOverHiddenRows) {
   testing::Key(list, Qt::Key_End);
   EXPECT_EQ(list->GetCurSel(), 19);
   EXPECT_TRUE(Shown(19));
-  EXPECT_EQ(notes.log, (std::vector<Recorded>{Note("itemselect", "macros", 2, 0), Note("itemselect", "macros", 19, 2)}));
+  EXPECT_EQ(notes.log, (std::vector<RecordedNotification>{Note("itemselect", "macros", 2, 0),
+                                                          Note("itemselect", "macros", 19, 2)}));
 }
 
 TEST_F(ListTest, RefusesControlsThatAreNotRows) {

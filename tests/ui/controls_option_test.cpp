@@ -11,7 +11,7 @@ namespace {
 using testing::Click;
 using testing::ControlsTest;
 using testing::Note;
-using testing::Recorded;
+using testing::RecordedNotification;
 
 constexpr const char* kGroups = R"(
   <VerticalLayout>
@@ -40,7 +40,7 @@ TEST_F(ControlsTest, SelectingAnOptionClearsOnlyItsOwnGroupAndTellsOnlyItself) {
   EXPECT_FALSE(b->IsSelected());
   EXPECT_TRUE(c->IsSelected());
   EXPECT_TRUE(Find<COptionUI>("other_x")->IsSelected());  // another group is left alone
-  EXPECT_EQ(notes.OfType("selectchanged"), (std::vector<Recorded>{Note("selectchanged", "tab_c")}));
+  EXPECT_EQ(notes.OfType("selectchanged"), (std::vector<RecordedNotification>{Note("selectchanged", "tab_c")}));
 
   // Silent selection moves the selection just the same.
   notes.log.clear();

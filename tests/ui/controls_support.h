@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "core_support.h"
+#include "support/notification_recorder.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
 #include "ui/std_controls.h"
@@ -37,7 +37,7 @@ class ControlsTest : public ::testing::Test {
   }
 
   CPaintManagerUI manager;
-  RecordingNotifier notes;
+  NotificationRecorder notes;
   std::unique_ptr<CControlUI> root;
 };
 
@@ -93,14 +93,9 @@ inline int SliderX(const CSliderUI* slider, int value) {
   return 0;
 }
 
-inline Recorded Note(std::string type, std::string sender, uintptr_t wParam = 0, intptr_t lParam = 0) {
-  return Recorded{std::move(type), std::move(sender), wParam, lParam};
+inline RecordedNotification Note(std::string type, std::string sender, uintptr_t wParam = 0, intptr_t lParam = 0) {
+  return RecordedNotification{std::move(type), std::move(sender), wParam, lParam};
 }
 inline uintptr_t Index(int index) { return static_cast<uintptr_t>(static_cast<intptr_t>(index)); }
-
-inline std::ostream& operator<<(std::ostream& out, const Recorded& r) {
-  return out << "{" << r.type << " from '" << r.sender << "' " << static_cast<intptr_t>(r.wParam) << ", " << r.lParam
-             << "}";
-}
 
 }  // namespace ririr::testing

@@ -8,7 +8,6 @@
 #include "ui/control.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
-#include "core_support.h"
 
 namespace ririr {
 namespace {

@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <memory>
 
-#include "core_support.h"
+#include "support/notification_recorder.h"
+#include "support/spin_until.h"
 #include "ui/container.h"
 #include "ui/control.h"
 #include "ui/control_factory.h"
@@ -16,8 +17,8 @@
 namespace ririr {
 namespace {
 
-using testing::Recorded;
-using testing::RecordingNotifier;
+using testing::NotificationRecorder;
+using testing::RecordedNotification;
 using testing::SpinUntil;
 
 class Special : public CControlUI {
@@ -151,7 +152,7 @@ TEST(Notifications, EveryNotifierInOrderAndChangesDuringDelivery) {
   CControlUI sender;
   sender.SetName("sender");
   sender.SetManager(&manager);
-  RecordingNotifier first, second, third;
+  NotificationRecorder first, second, third;
   manager.AddNotifier(&first);
   manager.AddNotifier(&second);
   manager.AddNotifier(&third);
@@ -159,7 +160,7 @@ TEST(Notifications, EveryNotifierInOrderAndChangesDuringDelivery) {
   // The first removes the second while the message is delivered.
   first.onNotify = [&](TNotifyUI&) { manager.RemoveNotifier(&second); };
   sender.SendNotify("click", 7, -3);
-  EXPECT_EQ(first.log, (std::vector<Recorded>{{"click", "sender", 7, -3}}));
+  EXPECT_EQ(first.log, (std::vector<RecordedNotification>{{"click", "sender", 7, -3}}));
   EXPECT_TRUE(second.log.empty());
   EXPECT_EQ(third.log.size(), 1u);
 }
@@ -168,7 +169,7 @@ TEST(Notifications, DeliveryStopsWhenAHandlerDestroysTheSender) {
   CPaintManagerUI manager;
   auto* sender = new CControlUI();
   sender->SetManager(&manager);
-  RecordingNotifier first, second;
+  NotificationRecorder first, second;
   first.onNotify = [&](TNotifyUI&) { delete sender; };
   manager.AddNotifier(&first);
   manager.AddNotifier(&second);
@@ -179,7 +180,7 @@ TEST(Notifications, DeliveryStopsWhenAHandlerDestroysTheSender) {
 
 TEST(ControlTimers, FireReplaceAndDieWithTheirControl) {
   CPaintManagerUI manager;
-  RecordingNotifier notifier;
+  NotificationRecorder notifier;
   manager.AddNotifier(&notifier);
   QPointer<CControlUI> control = new CControlUI();
   control->SetName("timed");
@@ -189,7 +190,7 @@ TEST(ControlTimers, FireReplaceAndDieWithTheirControl) {
   control->SetTimer(2, 30);
   ASSERT_TRUE(SpinUntil([&] { return notifier.OfType("timer").size() >= 3; }));
   // The 5 ms timer fires before the 30 ms one does.
-  EXPECT_EQ(notifier.OfType("timer").front(), (Recorded{"timer", "timed", 1, 0}));
+  EXPECT_EQ(notifier.OfType("timer").front(), (RecordedNotification{"timer", "timed", 1, 0}));
 
   // Arming id 1 again replaces it: one timer, the new period.
   control->SetTimer(1, 100000);
@@ -213,7 +214,7 @@ TEST(ControlTimers, RemovingAControlFromItsOwnTimerIsSafe) {
   auto* child = new CControlUI();
   child->SetName("child");
   root.Add(child);
-  RecordingNotifier notifier;
+  NotificationRecorder notifier;
   notifier.onNotify = [&](TNotifyUI& msg) {
     if (msg.sType == "timer") root.Remove(msg.pSender);
   };

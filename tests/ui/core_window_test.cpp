@@ -4,7 +4,8 @@
 
 #include <QTimer>
 
-#include "core_support.h"
+#include "support/notification_recorder.h"
+#include "support/spin_until.h"
 #include "ui/control.h"
 #include "ui/resource_manager.h"
 #include "ui/window.h"
@@ -12,7 +13,7 @@
 namespace ririr {
 namespace {
 
-using testing::RecordingNotifier;
+using testing::NotificationRecorder;
 using testing::SpinUntil;
 
 class PanelWindow : public WindowImplBase {
@@ -26,7 +27,7 @@ class PanelWindow : public WindowImplBase {
   std::string skin = "XML_PANEL";
   int initWindowCalls = 0;
   bool allowClose = true;
-  RecordingNotifier recorder;
+  NotificationRecorder recorder;
 };
 
 class WindowTest : public ::testing::Test {

@@ -6,17 +6,18 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include "support/spin_until.h"
 #include "ui/popup_menu.h"
 #include "windows_test_support.h"
 
 namespace ririr {
 namespace {
 
+using testing::SpinUntil;
 using windows_testing::ClickCentre;
 using windows_testing::Drain;
 using windows_testing::Message;
 using windows_testing::RecordingWindow;
-using windows_testing::SpinUntil;
 
 class MenuTest : public windows_testing::WindowsTest {
  protected:

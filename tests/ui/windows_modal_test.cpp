@@ -7,6 +7,7 @@
 
 #include "platform/qt/named_messages.h"
 #include "platform/qt/window_messages.h"
+#include "support/spin_until.h"
 #include "ui/language_manager.h"
 #include "ui/message_box.h"
 #include "windows_test_support.h"
@@ -116,7 +117,7 @@ TEST_F(ModalTest, ATitledWindowReceivesNamedMessagesAddressedToItsTitle) {
     handle = window.GetHandle();
     EXPECT_EQ(bus.FindLocalWindow("Ririr windows test"), handle);
     ASSERT_TRUE(bus.PostToWindow("Ririr windows test", "RIRIR_WINDOWS_TEST_MESSAGE", 3, 4));
-    ASSERT_TRUE(windows_testing::SpinUntil([&] { return window.CountOf(named) == 1; }));
+    ASSERT_TRUE(testing::SpinUntil([&] { return window.CountOf(named) == 1; }));
 
     window.SetWindowText("Ririr windows test, renamed");
     EXPECT_FALSE(bus.FindLocalWindow("Ririr windows test").IsAlive());
@@ -145,8 +146,8 @@ TEST_F(ModalTest, WindowTimersDeliverTimerMessagesUntilKilled) {
   };
   ASSERT_TRUE(window.SetTimer(1011, 2));
   EXPECT_TRUE(window.HasTimer(1011));
-  ASSERT_TRUE(windows_testing::SpinUntil([&] { return fired > 0; }));
-  windows_testing::SpinUntil([] { return false; }, 30);
+  ASSERT_TRUE(testing::SpinUntil([&] { return fired > 0; }));
+  testing::SpinUntil([] { return false; }, 30);
   EXPECT_EQ(fired, 1);
   EXPECT_FALSE(window.HasTimer(1011));
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTimer>
 #include <functional>
@@ -70,17 +69,6 @@ class WindowsTest : public ::testing::Test {
     CResourceManager::Instance().SetFontProvider({});
   }
 };
-
-// Runs the event loop until `done` holds; the limit only guards against a hang.
-inline bool SpinUntil(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 inline void Drain() {
   QCoreApplication::sendPostedEvents();

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include "support/spin_until.h"
 #include "ui/file_dialog.h"
 #include "ui/tray_icon.h"
 #include "windows_test_support.h"
@@ -13,9 +14,9 @@
 namespace ririr {
 namespace {
 
+using testing::SpinUntil;
 using windows_testing::Message;
 using windows_testing::RecordingWindow;
-using windows_testing::SpinUntil;
 
 class TrayTest : public windows_testing::WindowsTest {};
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "device_test_support.h"
 #include "emulator/emulator.h"
+#include "support/log_capture.h"
 
 namespace ririr {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 using emu::Attachment;
 using emu::Link;
 using emu::ProductKind;
-using testing::LogRecorder;
+using testing::LogCapture;
 
 constexpr int kMouseCommandRow = 4;
 constexpr int kMouseInputRow = 5;
@@ -206,7 +206,7 @@ TEST_F(ScannerTest, ACancelledHandOverEndsThePassWithoutCountingIt) {
 }
 
 TEST_F(ScannerTest, TheThreadRunsPassesAndStopsWithinItsBound) {
-  LogRecorder log;
+  LogCapture log;
   sink.scanner = &scanner;
   ASSERT_TRUE(scanner.Start(sink));
   EXPECT_FALSE(scanner.Start(sink));
@@ -247,7 +247,7 @@ class BlockingSink : public IDiscoverySink {
 };
 
 TEST_F(ScannerTest, AStopEndsAHandOverThatWaitsForTheWindow) {
-  LogRecorder log;
+  LogCapture log;
   BlockingSink blocking(scanner.StopEvent());
   emulator->AddProduct(ProductKind::Keyboard, Attachment::Cable);
   ASSERT_TRUE(scanner.Start(blocking));

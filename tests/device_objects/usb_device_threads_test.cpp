@@ -1,20 +1,21 @@
-// The workers of a device object: the stop protocol of a worker thread, the
-// input threads on emulated input collections (notifications reach the UI
-// thread, a blocked read is woken to stop, an unplug ends the read), the
-// light thread, and the order in which a device stops them when destroyed.
+// The workers of a device object: the input threads on emulated input
+// collections (notifications reach the UI thread, a blocked read is woken to
+// stop, an unplug ends the read), the light thread, and the order in which a
+// device stops them when destroyed.
 #include <gtest/gtest.h>
 
 #include <QThread>
 
-#include <algorithm>
-#include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/device_threads.h"
 #include "device_objects/usb_device.h"
 #include "device_test_support.h"
+#include "support/log_capture.h"
+#include "support/spin_until.h"
 
 namespace ririr {
 namespace {
@@ -24,83 +25,11 @@ using emu::Link;
 using emu::ProductKind;
 using testing::CountingDevice;
 using testing::FakeItem;
-using testing::LogRecorder;
+using testing::LogCapture;
 using testing::SpinUntil;
 
 constexpr std::string_view kEndedLine = "线程退出：：对象处于激发状态";
 constexpr std::string_view kTimedOutLine = "线程退出：：对象处于非激发状态，超时";
-
-TEST(WorkerThread, StopEndsACooperativeBodyAndLogsIt) {
-  LogRecorder log;
-  CWorkerThread worker;
-  std::atomic<int> passes{0};
-  ASSERT_TRUE(worker.Start([&](CEvent& stop) {
-    while (!stop.Wait(1)) ++passes;
-  }));
-  EXPECT_FALSE(worker.Start([](CEvent&) {}));  // one body at a time
-  ASSERT_TRUE(SpinUntil([&] { return passes.load() > 0; }));
-  EXPECT_TRUE(worker.IsRunning());
-  EXPECT_EQ(worker.Stop(1000), StopOutcome::kEnded);
-  EXPECT_FALSE(worker.IsAttached());
-  EXPECT_EQ(log.Count(kEndedLine), 1);
-  EXPECT_EQ(worker.Stop(1000), StopOutcome::kNotRunning);
-  EXPECT_EQ(log.Lines().size(), 1U);
-  // It can be started again.
-  EXPECT_TRUE(worker.Start([](CEvent& stop) { stop.Wait(); }));
-  EXPECT_EQ(worker.Stop(1000, {}), StopOutcome::kEnded);
-}
-
-TEST(WorkerThread, ABodyThatOverrunsIsLoggedAsTimedOutAndStillJoined) {
-  LogRecorder log;
-  CEvent release;
-  // The body leaves only once the time-out has been logged: it is waited for, not killed.
-  log.OnLine([&](std::string_view line) {
-    if (line == kTimedOutLine) release.Set();
-  });
-  std::atomic<bool> left{false};
-  CWorkerThread worker;
-  ASSERT_TRUE(worker.Start([&](CEvent& stop) {
-    stop.Wait();
-    release.Wait();
-    left = true;
-  }));
-  EXPECT_EQ(worker.Stop(1), StopOutcome::kTimedOut);
-  EXPECT_TRUE(left.load());
-  EXPECT_FALSE(worker.IsAttached());
-}
-
-TEST(WorkerThread, StopFromTheWorkerItselfFailsWithoutWaiting) {
-  LogRecorder log;
-  CWorkerThread worker;
-  std::atomic<int> inner{-1};
-  CEvent started;
-  ASSERT_TRUE(worker.Start([&](CEvent& stop) {
-    started.Wait();
-    inner = static_cast<int>(worker.Stop(1000));
-    stop.Wait();
-  }));
-  started.Set();
-  ASSERT_TRUE(SpinUntil([&] { return inner.load() >= 0; }));
-  EXPECT_EQ(inner.load(), static_cast<int>(StopOutcome::kFailed));
-  EXPECT_EQ(log.Count("线程退出：：错误"), 1);
-  EXPECT_EQ(worker.Stop(1000), StopOutcome::kEnded);
-}
-
-TEST(WorkerThread, WakeIsCalledAfterTheStopEventIsSet) {
-  CWorkerThread worker;
-  CEvent blocker;  // stands for a read without time limit
-  ASSERT_TRUE(worker.Start([&](CEvent& stop) {
-    while (!stop.IsSet()) blocker.Wait();
-  }));
-  int wakes = 0;
-  EXPECT_EQ(worker.Stop(1000,
-                        [&] {
-                          ++wakes;
-                          blocker.Set();
-                        }),
-            StopOutcome::kEnded);
-  EXPECT_EQ(wakes, 1);
-}
 
 class InputThreadTest : public ::testing::Test {
  protected:
@@ -124,7 +53,7 @@ class InputThreadTest : public ::testing::Test {
 };
 
 TEST_F(InputThreadTest, SyncRequestArmsTimer1002AndOtherCodesReachTheModel) {
-  LogRecorder log;
+  LogCapture log;
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
   device->SetIdentity(SupportedInterfaces()[4]);
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));
@@ -166,7 +95,7 @@ TEST_F(InputThreadTest, ReceiverSideReportsItsNotificationsAsReceiver) {
 }
 
 TEST_F(InputThreadTest, AThreadBlockedInItsReadStopsWithinItsBound) {
-  LogRecorder log;
+  LogCapture log;
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Both);
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Receiver, emulator->InputPath(mouse, Link::Receiver)));
@@ -262,7 +191,7 @@ TEST_F(InputThreadTest, LightThreadWakesOncePerStepAndSleepsWhileThereIsNothingT
 }
 
 TEST_F(InputThreadTest, DestructionStopsLightThenCableThenReceiverThreads) {
-  LogRecorder log;
+  LogCapture log;
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Both);
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Receiver, emulator->InputPath(mouse, Link::Receiver)));
   ASSERT_TRUE(device->OpenInputInterface(ChannelSide::Wired, emulator->InputPath(mouse, Link::Cable)));

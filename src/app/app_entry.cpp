@@ -16,6 +16,12 @@
 #include "ui/resource_manager.h"
 
 namespace ririr {
+namespace {
+
+// Reports the emulator keeps in demo mode (a few seconds of frames).
+constexpr size_t kDemoTrafficRecords = 2048;
+
+}  // namespace
 
 void RegisterApplicationControls() {
   RegisterDeviceControls();
@@ -72,6 +78,11 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
     DebugLogF("start-up: no HID back end: %s", error.c_str());
     std::fprintf(stderr, "ririr-ezudoror: %s\n", error.c_str());
     return 2;
+  }
+  // Demo mode streams frames all the time; nobody reads a long traffic log
+  // there, so a small ring keeps memory flat.
+  if (const std::shared_ptr<emu::Emulator> emulator = InstalledEmulator()) {
+    emulator->SetTrafficLimit(kDemoTrafficRecords);
   }
 
   // 6. The main window; its initialisation starts the device scan.

@@ -98,6 +98,7 @@ class Bus {
   std::vector<FaultEntry> faults;
   int nextFaultId = 1;
   std::deque<TrafficRecord> traffic;
+  size_t trafficLimit = Emulator::kTrafficLimit;
   uint64_t nextSequence = 1;
   Clock::duration defaultLatency{};
 
@@ -121,7 +122,7 @@ class Bus {
     record.path = path;
     record.bytes.assign(bytes, bytes + length);
     traffic.push_back(std::move(record));
-    while (traffic.size() > Emulator::kTrafficLimit) traffic.pop_front();
+    while (traffic.size() > trafficLimit) traffic.pop_front();
   }
 
   void Plug(int index, Link link);
@@ -734,6 +735,17 @@ void Emulator::SetLatency(int product, std::chrono::microseconds latency) {
   } else if (Product* p = state_->ProductAt(product)) {
     p->latency = value;
   }
+}
+
+void Emulator::SetTrafficLimit(size_t records) {
+  std::lock_guard lock(state_->mutex);
+  state_->trafficLimit = records;
+  while (state_->traffic.size() > records) state_->traffic.pop_front();
+}
+
+size_t Emulator::TrafficLimit() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->trafficLimit;
 }
 
 uint64_t Emulator::TrafficMark() const {

@@ -185,8 +185,13 @@ class Emulator : public IHidBackend {
   void SetLatency(int product, std::chrono::microseconds latency);
 
   // --- traffic
-  // The log keeps the most recent kTrafficLimit records.
+  // The log keeps the most recent kTrafficLimit records, or as many as
+  // SetTrafficLimit says (the program's demo mode keeps a small ring; tests
+  // and the scenario runner keep the default). Sequence numbers and marks
+  // go on across what was dropped.
   static constexpr size_t kTrafficLimit = 100000;
+  void SetTrafficLimit(size_t records);
+  size_t TrafficLimit() const;
   // Marks the current end of the traffic log; Traffic(mark) returns what came after.
   uint64_t TrafficMark() const;
   std::vector<TrafficRecord> Traffic(uint64_t sinceMark = 0) const;

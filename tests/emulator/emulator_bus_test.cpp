@@ -471,6 +471,30 @@ TEST_F(EmulatorBusTest, NotificationsReachEveryOpenInputConnectionOfTheChosenLin
 
 // --- traffic
 
+TEST_F(EmulatorBusTest, ASmallTrafficRingKeepsTheNewestRecordsAndTheirNumbers) {
+  const int mouse = emulator->AddProduct(Scripted(ProductKind::Mouse));
+  auto cable = OpenCommand(mouse, Link::Cable);
+  Send(*cable, kCmdBegin);
+  const uint64_t mark = emulator->TrafficMark();
+  emulator->SetTrafficLimit(4);
+  EXPECT_EQ(emulator->TrafficLimit(), 4u);
+  for (int i = 0; i < 5; ++i) Send(*cable, kCmdReadInfo);
+  Send(*cable, kCmdEnd);
+
+  // Twelve reports crossed the wire since the mark; the ring holds the last four.
+  EXPECT_EQ(emulator->TrafficMark(), mark + 12);
+  const auto traffic = emulator->Traffic(mark);
+  ASSERT_EQ(traffic.size(), 4u);
+  EXPECT_EQ(traffic.front().sequence, mark + 9);
+  EXPECT_EQ(FrameCode(traffic.front().bytes.data()), kCmdReadInfo);
+  EXPECT_EQ(FrameCode(traffic.back().bytes.data()), kCmdEnd);
+  EXPECT_EQ(emulator->CommandCodes(mark, mouse), (std::vector<uint8_t>{kCmdReadInfo, kCmdEnd}));
+  // Lowering the limit drops the oldest at once.
+  emulator->SetTrafficLimit(1);
+  ASSERT_EQ(emulator->Traffic(0).size(), 1u);
+  EXPECT_EQ(emulator->Traffic(0).front().sequence, mark + 12);
+}
+
 TEST_F(EmulatorBusTest, TrafficRecordsEveryReportInOrder) {
   const int mouse = emulator->AddProduct(Scripted(ProductKind::Mouse), Attachment::Both);
   const int pad = emulator->AddProduct(Scripted(ProductKind::MousePad));

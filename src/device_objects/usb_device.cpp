@@ -294,7 +294,11 @@ void CVantiroUSBDevice::OnServiceFirstLoad(IDeviceItem* item) {
 void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
   SendLightFrame();
   if (item == nullptr) return;
-  if (item->IsItemSelected() && previewEnabled_) item->RedrawPreview();
+  // The buttons whose colour changed redraw themselves; the whole picture is
+  // redrawn only when it comes into view (selected, with the preview on).
+  const bool previewShown = item->IsItemSelected() && previewEnabled_;
+  if (previewShown && !previewShown_) item->RedrawPreview();
+  previewShown_ = previewShown;
   if (!commandChannel_.Opened()) return;
   item->ArmTimer(kTimerLightFrame,
                  commandChannel_.Wireless() ? kLightFramePeriodReceiverMs : kLightFramePeriodCableMs);

@@ -332,6 +332,7 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   CLightEngine light_;
   bool lightingEnabled_ = true;
   bool previewEnabled_ = true;
+  bool previewShown_ = false;  // the picture followed the lights at the last frame
   bool hasPowerStatus_ = false;
   std::atomic<bool> hiddenInTray_{false};
   std::atomic<bool> powerPollBusy_{false};

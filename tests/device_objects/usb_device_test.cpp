@@ -366,9 +366,13 @@ TEST_F(ServiceTimerTest, LightFrameTimerRearmsByLinkAndAFailedFrameNeverHoldsIt)
     EXPECT_EQ(item->redraws, r.expectedRedraws);
   }
   EXPECT_TRUE(testing::WaitUntil([&] { return device->FrameWorker().GetCounters().failed == 1; }));
-  // No preview while the user is away from the window.
+  // Shown already: the next frame redraws only the buttons that changed.
   emulator->ClearFaults();
   Connect(mouse, Link::Cable);
+  item->redraws = 0;
+  device->HandleServiceTimer(kTimerLightFrame);
+  EXPECT_EQ(item->redraws, 0);
+  // No preview while the user is away from the window.
   device->SetPreviewEnabled(false);
   item->redraws = 0;
   device->HandleServiceTimer(kTimerLightFrame);

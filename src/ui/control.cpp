@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
@@ -14,6 +15,9 @@
 
 namespace ririr {
 namespace {
+
+// How many scaled copies of skin images were made (UI thread only).
+uint64_t g_scaledImageRenders = 0;
 
 QColor ToQColor(uint32_t argb) {
   return QColor(static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
@@ -417,10 +421,45 @@ bool CControlUI::DrawImage(QPainter& painter, std::string_view image, const QRec
   QRect source = spec.source.value_or(pixmap.rect());
   source = source.intersected(pixmap.rect());
   if (source.isEmpty()) return false;
-  // Images are drawn scaled at 144 dpi and in stretched parts of nine-patches.
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  DrawNinePatch(painter, pixmap, source, target.isNull() ? rect() : target, spec.corner);
+  const QRect dest = target.isNull() ? rect() : target;
+  if (dest.size() == source.size()) {
+    painter.drawPixmap(dest.topLeft(), pixmap, source);
+    return true;
+  }
+  // Images are scaled at 144 dpi and in the stretched parts of nine-patches.
+  // Smooth scaling is costly, so each image is scaled once per size and then
+  // drawn 1:1; the key names the loaded pixmap, so a reloaded skin image
+  // never meets an old scaled copy.
+  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize pixels = (QSizeF(dest.size()) * ratio).toSize();
+  const QString key = QStringLiteral("ririr-scaled:%1:%2,%3,%4,%5:%6x%7:%8,%9,%10,%11")
+                          .arg(pixmap.cacheKey())
+                          .arg(source.x())
+                          .arg(source.y())
+                          .arg(source.width())
+                          .arg(source.height())
+                          .arg(pixels.width())
+                          .arg(pixels.height())
+                          .arg(spec.corner.left)
+                          .arg(spec.corner.top)
+                          .arg(spec.corner.right)
+                          .arg(spec.corner.bottom);
+  QPixmap scaled;
+  if (!QPixmapCache::find(key, &scaled)) {
+    scaled = QPixmap(pixels);
+    scaled.setDevicePixelRatio(ratio);
+    scaled.fill(Qt::transparent);
+    QPainter scaler(&scaled);
+    scaler.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    DrawNinePatch(scaler, pixmap, source, QRect(QPoint(0, 0), dest.size()), spec.corner);
+    scaler.end();
+    QPixmapCache::insert(key, scaled);
+    ++g_scaledImageRenders;
+  }
+  painter.drawPixmap(dest.topLeft(), scaled);
   return true;
 }
+
+uint64_t CControlUI::ScaledImageRenders() { return g_scaledImageRenders; }
 
 }  // namespace ririr

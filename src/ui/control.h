@@ -29,6 +29,9 @@ class CControlUI : public QWidget {
   Q_OBJECT
 
  public:
+  // How many scaled copies of images DrawImage has made: an image drawn at a
+  // size other than its own is scaled once per size and then reused.
+  static uint64_t ScaledImageRenders();
   explicit CControlUI(QWidget* parent = nullptr);
   ~CControlUI() override;
 

@@ -3,6 +3,7 @@
 // the layout names.
 #include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <vector>
 
@@ -195,6 +196,49 @@ TEST(StandardControls, EveryLayoutNameCreatesItsClass) {
   EXPECT_NE(check->GetInterface("Option"), nullptr);
   EXPECT_NE(check->GetInterface("Button"), nullptr);
   EXPECT_EQ(check->GetInterface("Edit"), nullptr);
+}
+
+// An image drawn at another size than its own is scaled once per size and
+// then drawn 1:1 from the scaled copy, whatever the number of repaints.
+TEST_F(ControlsTest, AnImageIsScaledOncePerSizeAndThenReused) {
+  QTemporaryDir skin;
+  ASSERT_TRUE(skin.isValid());
+  QImage red(10, 10, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(red.save(skin.filePath("red.png")));
+  QImage blue(30, 20, QImage::Format_ARGB32);
+  blue.fill(QColor(0, 0, 255));
+  ASSERT_TRUE(blue.save(skin.filePath("blue.png")));
+  CResourceManager& resources = CResourceManager::Instance();
+  const std::string previousSkin = resources.GetSkinFolder();
+  resources.SetSkinFolder(skin.path().toStdString() + "/");
+  Build(R"(<VerticalLayout>
+             <Control name="scaled" width="30" height="20" bkimage="red.png"/>
+             <Control name="own_size" width="30" height="20" bkimage="blue.png"/>
+             <Control/>
+           </VerticalLayout>)");
+  auto* scaled = Find<CControlUI>("scaled");
+  auto* ownSize = Find<CControlUI>("own_size");
+  ASSERT_EQ(scaled->size(), QSize(30, 20));
+
+  const uint64_t before = CControlUI::ScaledImageRenders();
+  const QImage first = scaled->grab().toImage();
+  const QImage second = scaled->grab().toImage();
+  EXPECT_EQ(CControlUI::ScaledImageRenders(), before + 1);
+  EXPECT_EQ(first, second);
+  // The scaled copy fills the control.
+  EXPECT_EQ(first.pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(first.pixelColor(29, 19), QColor(255, 0, 0));
+  // An image at its own size is drawn as it is.
+  EXPECT_EQ(ownSize->grab().toImage().pixelColor(29, 19), QColor(0, 0, 255));
+  EXPECT_EQ(CControlUI::ScaledImageRenders(), before + 1);
+  // Another size makes another copy, once.
+  scaled->SetFixedWidth(40);
+  root->resize(QSize(321, 720));
+  root->grab();
+  scaled->grab();
+  EXPECT_EQ(CControlUI::ScaledImageRenders(), before + 2);
+  resources.SetSkinFolder(previousSkin);
 }
 
 TEST_F(ControlsTest, LabelPaintsItsTranslatedTextInItsColour) {

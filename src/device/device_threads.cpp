@@ -1,5 +1,9 @@
 #include "device/device_threads.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -32,11 +36,14 @@ void LogOutcome(StopOutcome outcome) {
 
 CWorkerThread::~CWorkerThread() { Stop(1000); }
 
-bool CWorkerThread::Start(Body body) {
+bool CWorkerThread::Start(Body body, const char* name) {
   if (thread_.joinable() || !body) return false;
   stop_.Reset();
   finished_.Reset();
-  thread_ = std::thread([this, run = std::move(body)] {
+  std::string threadName = name != nullptr ? name : "";
+  threadName.resize(std::min<size_t>(threadName.size(), 15));
+  thread_ = std::thread([this, run = std::move(body), threadName] {
+    if (!threadName.empty()) pthread_setname_np(pthread_self(), threadName.c_str());
     run(stop_);
     finished_.Set();
   });

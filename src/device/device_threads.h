@@ -38,8 +38,9 @@ class CWorkerThread {
   CWorkerThread& operator=(const CWorkerThread&) = delete;
 
   // Starts the body with a cleared stop event. False (and nothing started)
-  // while a thread is still attached; stop it first.
-  bool Start(Body body);
+  // while a thread is still attached; stop it first. `name` (at most 15
+  // characters are kept) is the thread's name in /proc, top and debuggers.
+  bool Start(Body body, const char* name = "ririr-worker");
   // Signals the stop event, calls `wake` (may be empty) to unblock the body,
   // waits up to boundMs for it to finish, logs the outcome and joins.
   StopOutcome Stop(int boundMs, const std::function<void()>& wake = {});

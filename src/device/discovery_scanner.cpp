@@ -138,7 +138,7 @@ ScanPassResult CDiscoveryScanner::Pass(IDiscoverySink& sink) {
 
 bool CDiscoveryScanner::Start(IDiscoverySink& sink) {
   if (thread_.IsAttached()) return false;
-  return thread_.Start([this, &sink](CEvent& stop) { ThreadBody(stop, sink); });
+  return thread_.Start([this, &sink](CEvent& stop) { ThreadBody(stop, sink); }, "ririr-scan");
 }
 
 StopOutcome CDiscoveryScanner::Stop(int boundMs) { return thread_.Stop(boundMs); }

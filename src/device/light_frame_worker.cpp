@@ -28,7 +28,7 @@ bool CLightFrameWorker::Start() {
     std::lock_guard lock(mutex_);
     held_.clear();
   }
-  return thread_.Start([this](CEvent& stop) { Run(stop); });
+  return thread_.Start([this](CEvent& stop) { Run(stop); }, "ririr-frames");
 }
 
 StopOutcome CLightFrameWorker::Stop(int boundMs, const std::function<void()>& wake) {

@@ -137,7 +137,7 @@ CLightSync::CLightSync(Clock clock) : clock_(clock ? std::move(clock) : Clock(Li
 CLightSync::~CLightSync() { Stop(1000); }
 
 bool CLightSync::Start() {
-  return thread_.Start([this](CEvent& stop) { Run(stop); });
+  return thread_.Start([this](CEvent& stop) { Run(stop); }, "ririr-lightsync");
 }
 
 StopOutcome CLightSync::Stop(int boundMs) { return thread_.Stop(boundMs); }

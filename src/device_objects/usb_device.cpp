@@ -322,7 +322,7 @@ void CVantiroUSBDevice::OnServiceReceiverPresence(IDeviceItem* item) {
 
 void CVantiroUSBDevice::StartLightThread() {
   StopLightThread();
-  lightThread_.Start([this](CEvent& stop) { LightThreadBody(stop); });
+  lightThread_.Start([this](CEvent& stop) { LightThreadBody(stop); }, "ririr-light");
 }
 
 StopOutcome CVantiroUSBDevice::StopLightThread() { return lightThread_.Stop(kLightThreadStopMs); }
@@ -403,7 +403,7 @@ bool CVantiroUSBDevice::OpenInputInterface(ChannelSide side, const std::string& 
   const bool opened = inputChannel_.OpenInterface(side, path);
   // On the input channel the wireless flag tells that the receiver side is open.
   if (side == ChannelSide::Receiver) inputChannel_.SetMode(opened ? kModeReceiver : kModeCable);
-  if (opened) InputThread(side).Start([this, side](CEvent& stop) { InputThreadBody(stop, side); });
+  if (opened) InputThread(side).Start([this, side](CEvent& stop) { InputThreadBody(stop, side); }, "ririr-input");
   return opened;
 }
 

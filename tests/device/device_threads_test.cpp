@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <string>
 #include <string_view>
 
 #include "platform/event.h"
@@ -40,6 +43,26 @@ TEST(WorkerThread, StopEndsACooperativeBodyAndLogsIt) {
   // It can be started again.
   EXPECT_TRUE(worker.Start([](CEvent& stop) { stop.Wait(); }));
   EXPECT_EQ(worker.Stop(1000, {}), StopOutcome::kEnded);
+}
+
+TEST(WorkerThread, CarriesItsNameCutToWhatTheSystemKeeps) {
+  struct Case {
+    const char* given;
+    std::string seen;
+  };
+  for (const Case& c : {Case{"ririr-scan", "ririr-scan"}, Case{"ririr-a-long-thread-name", "ririr-a-long-th"}}) {
+    CWorkerThread worker;
+    std::string seen;
+    ASSERT_TRUE(worker.Start(
+        [&](CEvent&) {
+          char name[16] = {};
+          pthread_getname_np(pthread_self(), name, sizeof name);
+          seen = name;
+        },
+        c.given));
+    EXPECT_EQ(worker.Stop(1000), StopOutcome::kEnded);
+    EXPECT_EQ(seen, c.seen);
+  }
 }
 
 TEST(WorkerThread, ABodyThatOverrunsIsLoggedAsTimedOutAndStillJoined) {

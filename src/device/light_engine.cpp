@@ -114,6 +114,7 @@ size_t CLightEngine::SetLedCount(size_t count) {
   count = std::min(count, kMaxZoneCount);
   ledCount_.store(count, std::memory_order_relaxed);
   for (auto& zone : zones_) zone.store(0, std::memory_order_relaxed);
+  zoneGeneration_.fetch_add(1, std::memory_order_release);
   return count;
 }
 
@@ -125,11 +126,13 @@ uint32_t CLightEngine::GetZoneColour(size_t index) const {
 void CLightEngine::SetZoneColour(size_t index, uint32_t rgba) {
   if (index >= GetLedCount()) return;
   zones_[index].store(rgba, std::memory_order_relaxed);
+  zoneGeneration_.fetch_add(1, std::memory_order_release);
 }
 
 void CLightEngine::FillZones(uint32_t rgba) {
   const size_t count = GetLedCount();
   for (size_t i = 0; i < count; ++i) zones_[i].store(rgba, std::memory_order_relaxed);
+  zoneGeneration_.fetch_add(1, std::memory_order_release);
 }
 
 size_t CLightEngine::FrameLength() const { return 3 * std::min(GetLedCount(), kFrameZoneLimit); }

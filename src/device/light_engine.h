@@ -134,6 +134,9 @@ class CLightEngine {
   void SetZoneColour(size_t index, uint32_t rgba);
   // Every zone below the count.
   void FillZones(uint32_t rgba);
+  // Grows after every write of zone colours (any thread): a reader that saw
+  // the same number before and after has nothing new to show.
+  uint64_t ZoneGeneration() const { return zoneGeneration_.load(std::memory_order_acquire); }
 
   // --- light frame
   // Number of bytes of the frame for the current zone count: 3 per zone, at
@@ -190,6 +193,7 @@ class CLightEngine {
 
   std::array<std::atomic<uint32_t>, kMaxZoneCount> zones_;
   std::atomic<size_t> ledCount_{0};
+  std::atomic<uint64_t> zoneGeneration_{0};
 
   mutable std::recursive_mutex stateLock_;
   LightSettings settings_;

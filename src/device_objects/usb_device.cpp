@@ -95,6 +95,7 @@ std::string CVantiroUSBDevice::GetDefaultProfileFile() const { return GetDefault
 
 void CVantiroUSBDevice::SetLightingEnabled(bool enabled) {
   lightingEnabled_ = enabled;
+  frameCurrent_ = false;
   // The keyboard runs its own effects again once the host lets go of its lights.
   if (enabled && modelId_ == kModelKeyboard) commandChannel_.CmdLightControl();
 }
@@ -146,6 +147,7 @@ void CVantiroUSBDevice::BindDeviceControls() {
   CControlUI* panel = FindControl("SelectPanel");
   if (panel == nullptr) panel = FindChildOfClass("SelectPanel");
   selectPanel_ = panel;
+  frameCurrent_ = false;  // new buttons are drawn with the next frame
   auto* container = dynamic_cast<CContainerUI*>(panel);
   if (container == nullptr) return;
   for (int i = 0; i < container->GetCount(); ++i) {
@@ -208,8 +210,17 @@ int CVantiroUSBDevice::SendLightFrame() {
   if (!lightingEnabled_) {
     // Another program drives the lights: not even a keep-alive goes out.
     frameWorker_.Forget();
+    frameCurrent_ = false;
     return kResultSuccess;
   }
+  // Nothing new since the last frame: the buttons show it and the frame
+  // worker holds it (and keeps the product in step).
+  const uint64_t generation = light_.ZoneGeneration();
+  const bool wireless = commandChannel_.Wireless();
+  if (frameCurrent_ && generation == frameGeneration_ && wireless == frameWireless_) return kResultSuccess;
+  frameCurrent_ = true;
+  frameGeneration_ = generation;
+  frameWireless_ = wireless;
   const int count = GetLedCount();
   for (int i = 0; i < count; ++i) {
     CControlUI* button = GetLightButton(i);
@@ -218,7 +229,7 @@ int CVantiroUSBDevice::SendLightFrame() {
   std::array<uint8_t, kMaxLightFrameBytes> frame{};
   const size_t length = light_.BuildFrame(frame.data(), frame.size());
   // Through the receiver the picture animates but nothing is sent.
-  if (commandChannel_.Wireless() || length == 0) {
+  if (wireless || length == 0) {
     frameWorker_.Forget();
     return kResultSuccess;
   }
@@ -274,6 +285,7 @@ void CVantiroUSBDevice::OnServiceFirstLoad(IDeviceItem* item) {
   // Opened again (plugged in, or back on the cable): what the product shows
   // is no longer known, so the next frame goes out whatever it is.
   frameWorker_.Forget();
+  frameCurrent_ = false;
   if (commandChannel_.Wireless() && commandChannel_.Opened()) {
     if (IsDeviceOnline() == 0) {
       if (item != nullptr && item->IsItemVisible()) TellAvailability(false);
@@ -297,7 +309,10 @@ void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
   // The buttons whose colour changed redraw themselves; the whole picture is
   // redrawn only when it comes into view (selected, with the preview on).
   const bool previewShown = item->IsItemSelected() && previewEnabled_;
-  if (previewShown && !previewShown_) item->RedrawPreview();
+  if (previewShown && !previewShown_) {
+    item->RedrawPreview();
+    frameCurrent_ = false;  // the buttons get the colours of the next frame
+  }
   previewShown_ = previewShown;
   if (!commandChannel_.Opened()) return;
   item->ArmTimer(kTimerLightFrame,

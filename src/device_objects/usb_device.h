@@ -333,6 +333,11 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   bool lightingEnabled_ = true;
   bool previewEnabled_ = true;
   bool previewShown_ = false;  // the picture followed the lights at the last frame
+  // The last frame drawn and handed over: the zone generation and link it
+  // was made for; false when the next frame must be made whatever changed.
+  bool frameCurrent_ = false;
+  uint64_t frameGeneration_ = 0;
+  bool frameWireless_ = false;
   bool hasPowerStatus_ = false;
   std::atomic<bool> hiddenInTray_{false};
   std::atomic<bool> powerPollBusy_{false};

@@ -167,6 +167,44 @@ TEST_F(DeviceObjectTest, LightFrameByCableReachesTheDeviceAndDrawsVisibleButtons
   EXPECT_EQ(device->GetLightButton(2)->GetBkColor(), 0xFF123456U);
 }
 
+// While the zones keep their colours, a frame tick neither redraws buttons
+// nor hands a frame over; a change, a reopened product or new buttons do.
+TEST_F(DeviceObjectTest, AFrameIsMadeOnlyWhenTheZonesOrTheirViewChanged) {
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
+  Build(kPictureLayout);
+  device->SetSkinFile("x.xml");
+  device->SetLedCount(3);
+  device->BindDeviceControls();
+  Connect(mouse, Link::Cable);
+  device->SetZoneColour(1, PackZoneColour(255, 0, 0, 255));
+  auto* light1 = dynamic_cast<FakeKeyButton*>(device->GetLightButton(1));
+  ASSERT_NE(light1, nullptr);
+
+  device->SendLightFrame();
+  const int draws = light1->states;
+  for (int i = 0; i < 10; ++i) device->SendLightFrame();
+  EXPECT_EQ(device->FrameWorker().GetCounters().handedOver, 1U);
+  EXPECT_EQ(light1->states, draws);
+
+  device->SetZoneColour(1, PackZoneColour(0, 0, 255, 255));
+  device->SendLightFrame();
+  EXPECT_EQ(device->FrameWorker().GetCounters().handedOver, 2U);
+  EXPECT_EQ(light1->lastRgb, 0x0000FFU);
+
+  // Opened again: the same frame goes out once more.
+  device->HandleServiceTimer(kTimerFirstLoad);
+  device->SendLightFrame();
+  EXPECT_EQ(device->FrameWorker().GetCounters().handedOver, 3U);
+  const std::vector<uint8_t> blue{0, 0, 254};  // zone 1
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] { return emulator->ReadMemory(mouse, MemoryRegion::LiveFrame, 3, 3) == blue; }));
+  // Buttons bound anew start white and get the zone colours with the next frame.
+  device->BindDeviceControls();
+  EXPECT_EQ(light1->lastRgb, 0xFFFFFFU);
+  device->SendLightFrame();
+  EXPECT_EQ(light1->lastRgb, 0x0000FFU);
+}
+
 TEST_F(DeviceObjectTest, NoFrameThroughTheReceiverOrWhileLightingIsOff) {
   const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Both);
   Plain();

@@ -141,13 +141,36 @@ bool CDiscoveryScanner::Start(IDiscoverySink& sink) {
   return thread_.Start([this, &sink](CEvent& stop) { ThreadBody(stop, sink); }, "ririr-scan");
 }
 
-StopOutcome CDiscoveryScanner::Stop(int boundMs) { return thread_.Stop(boundMs); }
+StopOutcome CDiscoveryScanner::Stop(int boundMs) {
+  return thread_.Stop(boundMs, [this] { InterruptWatch(); });
+}
+
+void CDiscoveryScanner::InterruptWatch() {
+  std::lock_guard lock(watchMutex_);
+  if (watch_) watch_->Interrupt();
+}
 
 void CDiscoveryScanner::ThreadBody(CEvent& stop, IDiscoverySink& sink) {
+  std::shared_ptr<IHidChangeWatch> watch;
+  if (IHidBackend* backend = enumerator_.Backend()) watch = backend->WatchChanges();
+  {
+    std::lock_guard lock(watchMutex_);
+    watch_ = watch;
+  }
+  if (!watch) DebugLog("抓取设备线程：无法监视设备变化，每 100 ms 扫描一次");
   for (;;) {
     if (stop.Wait(kScanIdleWaitMs)) break;
     Pass(sink);
-    if (stop.Wait(kScanPeriodMs)) break;
+    if (!watch) {
+      if (stop.Wait(kScanPeriodMs)) break;
+      continue;
+    }
+    // A pass on each arrival or removal, and a safety pass now and then.
+    if (watch->Wait(kScanSafetyPeriodMs) == IHidChangeWatch::Result::kInterrupted || stop.IsSet()) break;
+  }
+  {
+    std::lock_guard lock(watchMutex_);
+    watch_.reset();
   }
   DebugLog("抓取设备线程设定退出");
 }

@@ -32,6 +32,9 @@ namespace ririr {
 // The scan thread's period and the bound within which it stops.
 inline constexpr int kScanIdleWaitMs = 1;
 inline constexpr int kScanPeriodMs = 100;
+// With a back end that reports arrivals and removals, a pass runs on each
+// report, and once in this long in case one was missed.
+inline constexpr int kScanSafetyPeriodMs = 2000;
 inline constexpr int kScanStopBoundMs = 1000;
 
 // The run-time copy of the supported-interface table: one element per row of
@@ -135,6 +138,8 @@ class CDiscoveryScanner {
 
  private:
   void ThreadBody(CEvent& stop, IDiscoverySink& sink);
+  // Interrupts the thread's wait for a change (the stop's wake-up).
+  void InterruptWatch();
   ScanPassResult Pass(IDiscoverySink& sink);
 
   std::shared_ptr<CInterfaceTable> table_;
@@ -145,6 +150,9 @@ class CDiscoveryScanner {
   std::atomic<uint64_t> arrivals_{0};
   std::atomic<uint64_t> losses_{0};
   std::atomic<bool> firstPassReported_{false};
+  // The scan thread's watch for arrivals and removals (null: it polls).
+  std::mutex watchMutex_;
+  std::shared_ptr<IHidChangeWatch> watch_;  // under watchMutex_
   CWorkerThread thread_;
 };
 

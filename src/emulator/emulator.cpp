@@ -101,6 +101,9 @@ class Bus {
   size_t trafficLimit = Emulator::kTrafficLimit;
   uint64_t nextSequence = 1;
   Clock::duration defaultLatency{};
+  // Plugs and unplugs so far, for the change watches.
+  uint64_t presenceChanges = 0;
+  std::condition_variable presenceChanged;
 
   Product* ProductAt(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= products.size()) return nullptr;
@@ -325,6 +328,8 @@ void Bus::Plug(int index, Link link) {
   }
   identity.iface = std::move(iface);
   identity.lastReply.reset();
+  ++presenceChanges;
+  presenceChanged.notify_all();
 }
 
 void Bus::Unplug(int index, Link link) {
@@ -337,6 +342,8 @@ void Bus::Unplug(int index, Link link) {
   iface->present = false;
   for (const std::string& path : iface->paths) paths.erase(path);
   for (EmuConnection* connection : iface->connections) connection->MarkGone();
+  ++presenceChanges;
+  presenceChanged.notify_all();
 }
 
 void Bus::Deliver(Interface& iface, size_t collection, const uint8_t* bytes, size_t length,
@@ -747,6 +754,40 @@ size_t Emulator::TrafficLimit() const {
   std::lock_guard lock(state_->mutex);
   return state_->trafficLimit;
 }
+
+class Emulator::ChangeWatch final : public IHidChangeWatch {
+ public:
+  explicit ChangeWatch(std::shared_ptr<State> state) : state_(std::move(state)) {
+    std::lock_guard lock(state_->mutex);
+    seen_ = state_->presenceChanges;
+  }
+
+  Result Wait(int timeoutMs) override {
+    std::unique_lock lock(state_->mutex);
+    const auto ready = [this] { return interrupted_ || state_->presenceChanges != seen_; };
+    if (timeoutMs < 0) {
+      state_->presenceChanged.wait(lock, ready);
+    } else if (!state_->presenceChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+      return Result::kTimedOut;
+    }
+    if (interrupted_) return Result::kInterrupted;
+    seen_ = state_->presenceChanges;
+    return Result::kChanged;
+  }
+
+  void Interrupt() override {
+    std::lock_guard lock(state_->mutex);
+    interrupted_ = true;
+    state_->presenceChanged.notify_all();
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+  uint64_t seen_ = 0;         // under the bus mutex
+  bool interrupted_ = false;  // under the bus mutex
+};
+
+std::unique_ptr<IHidChangeWatch> Emulator::WatchChanges() { return std::make_unique<ChangeWatch>(state_); }
 
 uint64_t Emulator::TrafficMark() const {
   std::lock_guard lock(state_->mutex);

@@ -124,6 +124,8 @@ class Emulator : public IHidBackend {
   bool Enumerate(std::vector<std::string>& paths) override;
   std::unique_ptr<IHidConnection> Open(const std::string& path, const HidOpenMode& mode) override;
   bool Exists(const std::string& path) override;
+  // Reports every plug and unplug.
+  std::unique_ptr<IHidChangeWatch> WatchChanges() override;
 
   // --- products and links
   // Adds a product with factory firmware; returns its index (0, 1, ... in
@@ -200,6 +202,7 @@ class Emulator : public IHidBackend {
 
  private:
   struct State;
+  class ChangeWatch;
   std::shared_ptr<State> state_;
 };
 

@@ -52,6 +52,21 @@ class IHidConnection {
   virtual void Abort() = 0;
 };
 
+// Watches for interfaces coming and going, so that discovery runs a pass
+// when something changed instead of polling.
+class IHidChangeWatch {
+ public:
+  enum class Result { kChanged, kTimedOut, kInterrupted };
+  virtual ~IHidChangeWatch() = default;
+  // Waits until interfaces may have come or gone since the watch was made or
+  // last returned kChanged, until timeoutMs passed (< 0: no limit), or until
+  // Interrupt. Called by one thread.
+  virtual Result Wait(int timeoutMs) = 0;
+  // Ends a Wait at once (any thread); a Wait that starts later returns
+  // kInterrupted too.
+  virtual void Interrupt() = 0;
+};
+
 class IHidBackend {
  public:
   virtual ~IHidBackend() = default;
@@ -65,6 +80,9 @@ class IHidBackend {
   // Cheap test that the path still names a present interface, without
   // access rights (discovery calls it every 100 ms for every attached row).
   virtual bool Exists(const std::string& path) = 0;
+  // A watch for arrivals and removals; nullptr when this back end cannot
+  // watch (discovery then polls).
+  virtual std::unique_ptr<IHidChangeWatch> WatchChanges() { return nullptr; }
 };
 
 // The back end used by CHidDevice objects constructed without one. Defaults

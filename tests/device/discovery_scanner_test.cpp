@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "emulator/emulator.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 namespace ririr {
 namespace {
@@ -24,6 +26,7 @@ using emu::Attachment;
 using emu::Link;
 using emu::ProductKind;
 using testing::LogCapture;
+using testing::WaitUntil;
 
 constexpr int kMouseCommandRow = 4;
 constexpr int kMouseInputRow = 5;
@@ -224,6 +227,25 @@ TEST_F(ScannerTest, TheThreadRunsPassesAndStopsWithinItsBound) {
   EXPECT_EQ(sink.firstPasses.load(), 1);
   EXPECT_EQ(log.Count("抓取设备线程设定退出"), 1);
   EXPECT_EQ(scanner.Stop(), StopOutcome::kNotRunning);
+}
+
+// With a back end that reports changes, the thread scans on each plug and
+// unplug instead of every 100 ms, and still stops at once.
+TEST_F(ScannerTest, TheThreadScansWhenProductsComeAndGoAndSleepsInBetween) {
+  ASSERT_TRUE(scanner.Start(sink));
+  ASSERT_TRUE(WaitUntil([&] { return sink.firstPasses.load() == 1; }));
+  const uint64_t idle = scanner.PassCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(scanner.PassCount(), idle);  // polling would have made three passes
+
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
+  EXPECT_TRUE(WaitUntil([&] { return sink.Arrived().size() == 2; }, 1000));
+  emulator->PlugCable(mouse, false);
+  EXPECT_TRUE(WaitUntil([&] { return sink.Lost().size() == 2; }, 1000));
+
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(scanner.Stop(), StopOutcome::kEnded);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
 }
 
 // A sink whose hand-over waits like a busy window: only the scanner's stop

@@ -471,6 +471,37 @@ TEST_F(EmulatorBusTest, NotificationsReachEveryOpenInputConnectionOfTheChosenLin
 
 // --- traffic
 
+TEST_F(EmulatorBusTest, AChangeWatchReportsPlugsAndUnplugsAndCanBeInterrupted) {
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Both);
+  const std::unique_ptr<IHidChangeWatch> watch = emulator->WatchChanges();
+  ASSERT_NE(watch, nullptr);
+  // What happened before the watch was made is not a change.
+  EXPECT_EQ(watch->Wait(20), IHidChangeWatch::Result::kTimedOut);
+  // Linking changes no interface.
+  emulator->LinkReceiver(mouse, false);
+  EXPECT_EQ(watch->Wait(20), IHidChangeWatch::Result::kTimedOut);
+
+  std::thread unplug([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    emulator->PlugReceiver(mouse, false);
+  });
+  EXPECT_EQ(watch->Wait(5000), IHidChangeWatch::Result::kChanged);
+  unplug.join();
+  // Taken: the same change is not reported twice.
+  EXPECT_EQ(watch->Wait(20), IHidChangeWatch::Result::kTimedOut);
+  emulator->PlugReceiver(mouse, true);
+  EXPECT_EQ(watch->Wait(0), IHidChangeWatch::Result::kChanged);
+
+  std::thread interrupt([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    watch->Interrupt();
+  });
+  EXPECT_EQ(watch->Wait(-1), IHidChangeWatch::Result::kInterrupted);
+  interrupt.join();
+  // An interrupted watch stays interrupted.
+  EXPECT_EQ(watch->Wait(-1), IHidChangeWatch::Result::kInterrupted);
+}
+
 TEST_F(EmulatorBusTest, ASmallTrafficRingKeepsTheNewestRecordsAndTheirNumbers) {
   const int mouse = emulator->AddProduct(Scripted(ProductKind::Mouse));
   auto cable = OpenCommand(mouse, Link::Cable);

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -28,10 +30,47 @@ struct UdevDeleter {
   void operator()(udev* u) const { udev_unref(u); }
   void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
   void operator()(udev_device* d) const { udev_device_unref(d); }
+  void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
 };
 using UdevPtr = std::unique_ptr<udev, UdevDeleter>;
 using UdevEnumeratePtr = std::unique_ptr<udev_enumerate, UdevDeleter>;
 using UdevDevicePtr = std::unique_ptr<udev_device, UdevDeleter>;
+using UdevMonitorPtr = std::unique_ptr<udev_monitor, UdevDeleter>;
+
+// Waits on the udev monitor's socket and on an eventfd that Interrupt
+// writes to.
+class HidrawChangeWatch final : public IHidChangeWatch {
+ public:
+  HidrawChangeWatch(UdevPtr context, UdevMonitorPtr monitor, UniqueFd interrupt)
+      : context_(std::move(context)), monitor_(std::move(monitor)), interrupt_(std::move(interrupt)) {}
+
+  Result Wait(int timeoutMs) override {
+    pollfd fds[2] = {{udev_monitor_get_fd(monitor_.get()), POLLIN, 0}, {interrupt_.Get(), POLLIN, 0}};
+    for (;;) {
+      const int ready = poll(fds, 2, timeoutMs < 0 ? -1 : timeoutMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return Result::kInterrupted;  // nothing sensible left to wait on
+      if (ready == 0) return Result::kTimedOut;
+      if ((fds[1].revents & POLLIN) != 0) return Result::kInterrupted;
+      // Take every queued event: one pass covers them all.
+      bool changed = false;
+      while (UdevDevicePtr device{udev_monitor_receive_device(monitor_.get())}) changed = true;
+      if (changed) return Result::kChanged;
+      // A wake-up without an event (a filtered message): wait on.
+    }
+  }
+
+  void Interrupt() override {
+    const uint64_t one = 1;
+    // The counter stays readable, so a later Wait returns at once as well.
+    [[maybe_unused]] const ssize_t written = write(interrupt_.Get(), &one, sizeof one);
+  }
+
+ private:
+  UdevPtr context_;
+  UdevMonitorPtr monitor_;
+  UniqueFd interrupt_;
+};
 
 template <typename T>
 std::optional<T> ParseHex(std::string_view text) {
@@ -277,5 +316,20 @@ bool HidrawBackend::Exists(const std::string& path) {
 }
 
 std::shared_ptr<IHidBackend> MakeHidrawBackend() { return std::make_shared<HidrawBackend>(); }
+
+std::unique_ptr<IHidChangeWatch> HidrawBackend::WatchChanges() {
+  UdevPtr context(udev_new());
+  if (!context) return nullptr;
+  UdevMonitorPtr monitor(udev_monitor_new_from_netlink(context.get(), "udev"));
+  if (!monitor) return nullptr;
+  if (udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "hidraw", nullptr) < 0 ||
+      udev_monitor_enable_receiving(monitor.get()) < 0) {
+    return nullptr;
+  }
+  // The monitor's socket is non-blocking already; the receive loop relies on it.
+  UniqueFd interrupt(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!interrupt) return nullptr;
+  return std::make_unique<HidrawChangeWatch>(std::move(context), std::move(monitor), std::move(interrupt));
+}
 
 }  // namespace ririr

@@ -102,6 +102,10 @@ class HidrawBackend final : public IHidBackend {
   std::unique_ptr<IHidConnection> Open(const std::string& path, const HidOpenMode& mode) override;
   // The node still exists (no open, no access rights needed).
   bool Exists(const std::string& path) override;
+  // A udev monitor of the hidraw subsystem: every node added or removed is a
+  // change. nullptr when no monitor can be had (no udev netlink socket, as in
+  // some containers); discovery then polls.
+  std::unique_ptr<IHidChangeWatch> WatchChanges() override;
 };
 
 std::shared_ptr<IHidBackend> MakeHidrawBackend();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <future>
@@ -381,6 +382,26 @@ TEST(HidrawConnection, CreateRejectsAMissingCollection) {
   std::array<uint8_t, 4> buffer{};
   EXPECT_EQ(recv(fds[1], buffer.data(), buffer.size(), 0), 0);
   close(fds[1]);
+}
+
+// Where the machine offers a udev monitor, its watch waits on it and stops
+// waiting at once when interrupted (containers may offer none: discovery
+// then polls, which the scanner tests cover).
+TEST(HidrawChangeWatch, WaitsAndIsInterruptedAtOnce) {
+  HidrawBackend backend;
+  const std::unique_ptr<IHidChangeWatch> watch = backend.WatchChanges();
+  if (!watch) GTEST_SKIP() << "no udev monitor here";
+  const IHidChangeWatch::Result idle = watch->Wait(30);
+  EXPECT_TRUE(idle == IHidChangeWatch::Result::kTimedOut || idle == IHidChangeWatch::Result::kChanged);
+  std::thread interrupt([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    watch->Interrupt();
+  });
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(watch->Wait(10000), IHidChangeWatch::Result::kInterrupted);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(5000));
+  interrupt.join();
+  EXPECT_EQ(watch->Wait(10000), IHidChangeWatch::Result::kInterrupted);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint32_t kLightFramePeriodCableMs = 5;
 constexpr uint32_t kLightFramePeriodReceiverMs = 500;
+// While the zones stand still the frame timer looks about as often as a
+// display refreshes; the first change brings it back to 5 ms.
+constexpr uint32_t kLightFramePeriodIdleMs = 16;
 constexpr uint32_t kFirstLoadRetryMs = 3000;
 constexpr uint32_t kPowerStatusFirstMs = 50;
 constexpr uint32_t kPowerStatusPeriodMs = 5000;
@@ -217,7 +220,10 @@ int CVantiroUSBDevice::SendLightFrame() {
   // worker holds it (and keeps the product in step).
   const uint64_t generation = light_.ZoneGeneration();
   const bool wireless = commandChannel_.Wireless();
-  if (frameCurrent_ && generation == frameGeneration_ && wireless == frameWireless_) return kResultSuccess;
+  if (frameCurrent_ && generation == frameGeneration_ && wireless == frameWireless_) {
+    lastFrameNew_ = false;
+    return kResultSuccess;
+  }
   frameCurrent_ = true;
   frameGeneration_ = generation;
   frameWireless_ = wireless;
@@ -304,6 +310,7 @@ void CVantiroUSBDevice::OnServiceFirstLoad(IDeviceItem* item) {
 }
 
 void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
+  lastFrameNew_ = true;  // a model's own SendLightFrame counts as new
   SendLightFrame();
   if (item == nullptr) return;
   // The buttons whose colour changed redraw themselves; the whole picture is
@@ -315,8 +322,13 @@ void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
   }
   previewShown_ = previewShown;
   if (!commandChannel_.Opened()) return;
-  item->ArmTimer(kTimerLightFrame,
-                 commandChannel_.Wireless() ? kLightFramePeriodReceiverMs : kLightFramePeriodCableMs);
+  uint32_t period = kLightFramePeriodCableMs;
+  if (commandChannel_.Wireless()) {
+    period = kLightFramePeriodReceiverMs;
+  } else if (!lastFrameNew_) {
+    period = kLightFramePeriodIdleMs;
+  }
+  item->ArmTimer(kTimerLightFrame, period);
 }
 
 void CVantiroUSBDevice::OnServiceReceiverPresence(IDeviceItem* item) {

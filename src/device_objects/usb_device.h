@@ -338,6 +338,7 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   bool frameCurrent_ = false;
   uint64_t frameGeneration_ = 0;
   bool frameWireless_ = false;
+  bool lastFrameNew_ = true;  // the last frame tick drew and handed over a frame
   bool hasPowerStatus_ = false;
   std::atomic<bool> hiddenInTray_{false};
   std::atomic<bool> powerPollBusy_{false};

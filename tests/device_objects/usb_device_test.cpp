@@ -410,6 +410,14 @@ TEST_F(ServiceTimerTest, LightFrameTimerRearmsByLinkAndAFailedFrameNeverHoldsIt)
   item->redraws = 0;
   device->HandleServiceTimer(kTimerLightFrame);
   EXPECT_EQ(item->redraws, 0);
+  EXPECT_EQ(item->Armed(kTimerLightFrame), 5U);
+  // Nothing changed since: the timer looks again at display pace, until the
+  // zones change.
+  device->HandleServiceTimer(kTimerLightFrame);
+  EXPECT_EQ(item->Armed(kTimerLightFrame), 16U);
+  device->SetZoneColour(0, PackZoneColour(9, 9, 9, 255));
+  device->HandleServiceTimer(kTimerLightFrame);
+  EXPECT_EQ(item->Armed(kTimerLightFrame), 5U);
   // No preview while the user is away from the window.
   device->SetPreviewEnabled(false);
   item->redraws = 0;

@@ -312,11 +312,10 @@ bool CControlUI::SetTimer(uint32_t id, uint32_t elapseMs) {
 void CControlUI::KillTimer(uint32_t id) {
   const auto it = timers_.find(id);
   if (it == timers_.end()) return;
-  QTimer* timer = it->second;
-  timers_.erase(it);
-  timer->stop();
-  // The timer may be the one whose timeout is running right now.
-  timer->deleteLater();
+  // Stopped, not deleted: a timer that fires and is armed again (a device's
+  // frame timer, up to 200 times a second) reuses its QTimer instead of
+  // allocating one and queueing a deferred delete each time.
+  it->second->stop();
 }
 
 void CControlUI::KillAllTimers() {
@@ -327,7 +326,10 @@ void CControlUI::KillAllTimers() {
   timers_.clear();
 }
 
-bool CControlUI::HasTimer(uint32_t id) const { return timers_.count(id) != 0; }
+bool CControlUI::HasTimer(uint32_t id) const {
+  const auto it = timers_.find(id);
+  return it != timers_.end() && it->second->isActive();
+}
 
 void CControlUI::OnTimer(uint32_t id) { SendNotify(notify::kTimer, id, 0); }
 

@@ -33,6 +33,21 @@ using testing::SentMessage;
 constexpr size_t kMouseRow = 4;     // the mouse's cable command row
 constexpr size_t kKeyboardRow = 0;  // the keyboard's cable command row
 
+constexpr const char* kPictureLayout = R"(
+  <TestDevice>
+    <Container name="SelectPanel">
+      <DeviceKeyButton name="key_0"/>
+      <DeviceKeyButton name="KEY_2"/>
+      <DeviceKeyButton name="key_3"/>
+      <DeviceKeyButton name="Light_1"/>
+      <DeviceKeyButton name="light_0_0"/>
+      <DeviceKeyButton name="light_x"/>
+      <Control name="light_0"/>
+      <PlainKeyButton name="light_2"/>
+      <Container><DeviceKeyButton name="key_1"/></Container>
+    </Container>
+  </TestDevice>)";
+
 class DeviceObjectTest : public ::testing::Test {
  protected:
   // Builds the device page from layout text (the root element is "TestDevice").
@@ -53,6 +68,17 @@ class DeviceObjectTest : public ::testing::Test {
     device->CommandChannel().SetMode(receiver ? kModeReceiver : kModeCable);
   }
 
+  // A mouse by cable behind a device with the test picture and three zones.
+  int PictureMouseByCable() {
+    const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
+    Build(kPictureLayout);
+    device->SetSkinFile("x.xml");
+    device->SetLedCount(3);
+    device->BindDeviceControls();
+    Connect(mouse, Link::Cable);
+    return mouse;
+  }
+
   bool SentCommand(uint64_t mark, uint8_t code) const {
     const std::vector<uint8_t> codes = emulator->CommandCodes(mark);
     return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -63,21 +89,6 @@ class DeviceObjectTest : public ::testing::Test {
   CPaintManagerUI manager;
   std::unique_ptr<CountingDevice> device;
 };
-
-constexpr const char* kPictureLayout = R"(
-  <TestDevice>
-    <Container name="SelectPanel">
-      <DeviceKeyButton name="key_0"/>
-      <DeviceKeyButton name="KEY_2"/>
-      <DeviceKeyButton name="key_3"/>
-      <DeviceKeyButton name="Light_1"/>
-      <DeviceKeyButton name="light_0_0"/>
-      <DeviceKeyButton name="light_x"/>
-      <Control name="light_0"/>
-      <PlainKeyButton name="light_2"/>
-      <Container><DeviceKeyButton name="key_1"/></Container>
-    </Container>
-  </TestDevice>)";
 
 TEST_F(DeviceObjectTest, BindsDirectKeyButtonsOfThePictureByPrefixAndIndex) {
   Build(kPictureLayout);
@@ -143,12 +154,7 @@ TEST_F(DeviceObjectTest, LedCountClearsColoursAndLightButtonsOnEveryCall) {
 }
 
 TEST_F(DeviceObjectTest, LightFrameByCableReachesTheDeviceAndDrawsVisibleButtons) {
-  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
-  Build(kPictureLayout);
-  device->SetSkinFile("x.xml");
-  device->SetLedCount(3);
-  device->BindDeviceControls();
-  Connect(mouse, Link::Cable);
+  const int mouse = PictureMouseByCable();
   device->SetZoneColour(0, PackZoneColour(255, 0, 0, 255));
   device->SetZoneColour(1, PackZoneColour(0, 200, 100, 128));
   device->SetZoneColour(2, PackZoneColour(10, 20, 30, 0));
@@ -170,12 +176,7 @@ TEST_F(DeviceObjectTest, LightFrameByCableReachesTheDeviceAndDrawsVisibleButtons
 // While the zones keep their colours, a frame tick neither redraws buttons
 // nor hands a frame over; a change, a reopened product or new buttons do.
 TEST_F(DeviceObjectTest, AFrameIsMadeOnlyWhenTheZonesOrTheirViewChanged) {
-  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Cable);
-  Build(kPictureLayout);
-  device->SetSkinFile("x.xml");
-  device->SetLedCount(3);
-  device->BindDeviceControls();
-  Connect(mouse, Link::Cable);
+  const int mouse = PictureMouseByCable();
   device->SetZoneColour(1, PackZoneColour(255, 0, 0, 255));
   auto* light1 = dynamic_cast<FakeKeyButton*>(device->GetLightButton(1));
   ASSERT_NE(light1, nullptr);

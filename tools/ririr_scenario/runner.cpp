@@ -290,6 +290,12 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
   }
   if (command == "message") return Message(w);
   if (command == "tray") return TrayClick(w);
+  if (command == "heartbeat") {
+    if (n != 1) return Usage("heartbeat", w);
+    if (!heartbeat_) heartbeat_ = std::make_unique<scenario::UiHeartbeat>();
+    heartbeat_->Restart();
+    return Outcome::Pass();
+  }
   if (command == "menu-click") return n == 2 ? MenuClick(w[1].text) : Usage("menu-click NAME", w);
   if (command == "power") {
     if (n == 2 && (w[1].text == "suspend" || w[1].text == "resume")) {
@@ -633,6 +639,18 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
     // What the user sees: shown and not minimised.
     const bool visible = window_->isVisible() && !window_->isMinimized();
     if (visible != *want) return Outcome::Fail(std::string("window-visible ") + BoolText(*want), BoolText(visible));
+    return Outcome::Pass();
+  }
+  if (what == "longest-stall-below") {
+    const std::optional<int64_t> limit = n == 2 ? ParseInteger(w[first + 1].text) : std::nullopt;
+    if (!limit) return Usage("expect longest-stall-below MS", w);
+    if (!heartbeat_) return Outcome::Fail("a heartbeat started with \"heartbeat\"", "none");
+    const int64_t longest = heartbeat_->LongestGapMs();
+    std::printf("%s: longest UI-thread stall %lld ms\n", script_.path.c_str(), static_cast<long long>(longest));
+    if (longest >= *limit) {
+      return Outcome::Fail("the UI thread never held up for " + std::to_string(*limit) + " ms",
+                           "a stall of " + std::to_string(longest) + " ms");
+    }
     return Outcome::Pass();
   }
   if (what == "menu-open" || what == "exited") {

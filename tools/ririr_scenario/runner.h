@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "heartbeat.h"
 #include "script.h"
 
 namespace ririr {
@@ -100,6 +101,8 @@ class ScenarioRunner {
   std::unique_ptr<CNamedMessageBus> bus_;
   std::shared_ptr<emu::Emulator> emulator_;
   std::unique_ptr<CMainWnd> window_;
+  // Started by "heartbeat"; null until then.
+  std::unique_ptr<scenario::UiHeartbeat> heartbeat_;
   uint64_t mark_ = 0;
   bool markSet_ = false;
   // Focus notifications seen, for Focus().

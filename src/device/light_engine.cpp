@@ -125,14 +125,16 @@ uint32_t CLightEngine::GetZoneColour(size_t index) const {
 
 void CLightEngine::SetZoneColour(size_t index, uint32_t rgba) {
   if (index >= GetLedCount()) return;
-  zones_[index].store(rgba, std::memory_order_relaxed);
-  zoneGeneration_.fetch_add(1, std::memory_order_release);
+  if (zones_[index].exchange(rgba, std::memory_order_relaxed) != rgba) {
+    zoneGeneration_.fetch_add(1, std::memory_order_release);
+  }
 }
 
 void CLightEngine::FillZones(uint32_t rgba) {
   const size_t count = GetLedCount();
-  for (size_t i = 0; i < count; ++i) zones_[i].store(rgba, std::memory_order_relaxed);
-  zoneGeneration_.fetch_add(1, std::memory_order_release);
+  bool changed = false;
+  for (size_t i = 0; i < count; ++i) changed |= zones_[i].exchange(rgba, std::memory_order_relaxed) != rgba;
+  if (changed) zoneGeneration_.fetch_add(1, std::memory_order_release);
 }
 
 size_t CLightEngine::FrameLength() const { return 3 * std::min(GetLedCount(), kFrameZoneLimit); }

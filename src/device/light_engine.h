@@ -134,8 +134,9 @@ class CLightEngine {
   void SetZoneColour(size_t index, uint32_t rgba);
   // Every zone below the count.
   void FillZones(uint32_t rgba);
-  // Grows after every write of zone colours (any thread): a reader that saw
-  // the same number before and after has nothing new to show.
+  // Grows after every write that changed a zone colour, and with every
+  // SetLedCount (any thread): a reader that saw the same number before and
+  // after has nothing new to show.
   uint64_t ZoneGeneration() const { return zoneGeneration_.load(std::memory_order_acquire); }
 
   // --- light frame

@@ -30,6 +30,34 @@ void ExpectAllZones(const CLightEngine& engine, uint32_t expected) {
   for (size_t i = 0; i < engine.GetLedCount(); ++i) EXPECT_EQ(engine.GetZoneColour(i), expected) << "zone " << i;
 }
 
+TEST(LightEngineZones, TheGenerationGrowsOnlyWhenAZoneColourChanges) {
+  CLightEngine engine;
+  engine.SetLedCount(4);
+  uint64_t seen = engine.ZoneGeneration();
+  const auto changed = [&] {
+    const uint64_t now = engine.ZoneGeneration();
+    const bool grew = now != seen;
+    seen = now;
+    return grew;
+  };
+  engine.SetZoneColour(1, PackZoneColour(1, 2, 3, 255));
+  EXPECT_TRUE(changed());
+  engine.SetZoneColour(1, PackZoneColour(1, 2, 3, 255));
+  EXPECT_FALSE(changed());
+  engine.SetZoneColour(9, PackZoneColour(9, 9, 9, 255));  // past the count
+  EXPECT_FALSE(changed());
+  engine.FillZones(PackZoneColour(1, 2, 3, 255));  // zones 0, 2 and 3 change
+  EXPECT_TRUE(changed());
+  engine.FillZones(PackZoneColour(1, 2, 3, 255));
+  EXPECT_FALSE(changed());
+  engine.StepStatic();  // the default settings' colour differs
+  EXPECT_TRUE(changed());
+  engine.StepStatic();
+  EXPECT_FALSE(changed());
+  engine.SetLedCount(4);  // clears every zone: always a change
+  EXPECT_TRUE(changed());
+}
+
 TEST(ColourWheel, SegmentBoundariesFollowTheRamps) {
   struct Row {
     size_t index;

@@ -296,7 +296,8 @@ int CDeviceChannel::CmdWriteLightTable(int base, int stride, const uint8_t* sour
                       chunkSize_.load(), source, length);
 }
 
-int CDeviceChannel::CmdLightFrame(const uint8_t* frame, size_t length) {
+int CDeviceChannel::CmdLightFrame(const uint8_t* frame, size_t length, bool* complete) {
+  if (complete != nullptr) *complete = true;
   if (length != 0 && frame == nullptr) return kResultInvalidArgument;
   if (length == 0) return wired_.IsOpen() ? kResultSuccess : kResultNoResponse;
   const uint8_t chunk = chunkSize_.load();
@@ -311,6 +312,7 @@ int CDeviceChannel::CmdLightFrame(const uint8_t* frame, size_t length) {
       // A command exchange is running: this chunk is dropped, the next frame
       // brings fresh colours anyway.
       DebugLog("放弃灯光数据");
+      if (complete != nullptr) *complete = false;
       continue;
     }
     const CommandFrame command = MakeCommandFrame(kCmdLightFrame, static_cast<uint8_t>(n),

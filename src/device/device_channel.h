@@ -107,8 +107,9 @@ class CDeviceChannel {
   // Chunk k goes to offset base * stride + k * chunk size.
   int CmdWriteLightTable(int base, int stride, const uint8_t* source, size_t length);
   // A live light frame, chunk by chunk with the quiet exchange; chunks that
-  // come while a logged exchange runs are dropped (and count as sent).
-  int CmdLightFrame(const uint8_t* frame, size_t length);
+  // come while a logged exchange runs are dropped (and count as sent). When
+  // `complete` is given it tells whether every chunk went out.
+  int CmdLightFrame(const uint8_t* frame, size_t length, bool* complete = nullptr);
   int CmdWriteMacros(const uint8_t* source, size_t length);
   // Always 56-byte frames, whatever the chunk size.
   int CmdWriteShoot(const uint8_t* source, size_t length);

@@ -8,7 +8,6 @@ namespace ririr {
 namespace {
 
 constexpr int kDefaultStopBoundMs = 1000;
-constexpr int kSendSucceeded = 1;
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,6 +63,7 @@ void CLightFrameWorker::Forget() {
   std::lock_guard lock(mutex_);
   pending_.clear();
   held_.clear();
+  ++forgets_;
 }
 
 CLightFrameWorker::Counters CLightFrameWorker::GetCounters() const {
@@ -98,6 +98,7 @@ bool CLightFrameWorker::TakeFrame(bool keepAliveDue, std::vector<uint8_t>& out, 
 void CLightFrameWorker::Run(CEvent& stop) {
   const auto keepAlive = std::chrono::milliseconds(timing_.keepAliveMs);
   Clock::time_point lastSend = Clock::now();
+  int pauseMs = timing_.failurePauseMs;
   std::vector<uint8_t> frame;
   for (;;) {
     int waitMs;
@@ -108,25 +109,43 @@ void CLightFrameWorker::Run(CEvent& stop) {
     const int woken = WaitForAny({&stop, &frameReady_}, waitMs);
     if (woken == 0) break;
     bool isKeepAlive = false;
+    uint64_t forgetsAtTake = 0;
     {
       std::lock_guard lock(mutex_);
       const bool keepAliveDue = !held_.empty() && Clock::now() >= lastSend + keepAlive;
       if (!TakeFrame(keepAliveDue, frame, isKeepAlive)) continue;
+      forgetsAtTake = forgets_;
     }
     const int result = sender_(frame.data(), frame.size());
     lastSend = Clock::now();
     {
       std::lock_guard lock(mutex_);
-      if (result == kSendSucceeded) {
+      if (result == kFrameSent) {
         ++counters_.sent;
         if (isKeepAlive) ++counters_.keepAlives;
       } else {
-        ++counters_.failed;
         held_.clear();
+        if (result == kFramePartlySent) {
+          ++counters_.partial;
+        } else {
+          ++counters_.failed;
+        }
+        // Sent again (after the pause, for a failure) unless a newer frame
+        // came or the frames were forgotten meanwhile.
+        if (pending_.empty() && forgets_ == forgetsAtTake) {
+          pending_ = frame;
+          frameReady_.Set();
+        }
       }
     }
-    // A product that did not take the frame gets a rest before the next one.
-    if (result != kSendSucceeded && stop.Wait(timing_.failurePauseMs)) break;
+    if (result == kFrameSent || result == kFramePartlySent) {
+      pauseMs = timing_.failurePauseMs;
+      continue;
+    }
+    // A product that did not take the frame gets a rest before the next one,
+    // a longer one each time it fails again.
+    if (stop.Wait(pauseMs)) break;
+    pauseMs = std::min(pauseMs * 2, std::max(timing_.longestPauseMs, timing_.failurePauseMs));
   }
 }
 

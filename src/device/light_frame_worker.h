@@ -5,10 +5,11 @@
 // waiting replaces it; frames are never queued. A frame equal to the last
 // one the product acknowledged is not sent again; instead the last frame is
 // sent again once a second (the keep-alive) so that the firmware stays in
-// step. A send that fails pauses the worker (200 ms); then the newest frame
-// handed over goes out, even when it equals the one that failed. A failed
-// frame is not sent again by itself: the frame timer hands frames over while
-// the product is open, and a product that went away is not knocked at.
+// step. A send that fails pauses the worker (200 ms) and the frame is tried
+// again after the pause, unless a newer one came; while sends keep failing
+// the pause doubles, up to 3.2 s, so a product that stopped answering is not
+// knocked at five times a second. A frame that went out only in part (a
+// command took the wire) is not held by the product and is sent again at once.
 //
 // The sender is called on the worker thread only, one call at a time. Stop
 // follows the worker rules: the stop event is set, `wake` may abort a
@@ -31,12 +32,17 @@ namespace ririr {
 
 class CLightFrameWorker {
  public:
-  // Sends one frame; 1 (kResultSuccess) when the product took it.
+  // Sends one frame: kFrameSent (1, the channel's success) when the product
+  // took it, kFramePartlySent when some of it was left out, anything else
+  // when the send failed.
   using Sender = std::function<int(const uint8_t* frame, size_t length)>;
+  static constexpr int kFrameSent = 1;
+  static constexpr int kFramePartlySent = 2;
 
   struct Timing {
     int keepAliveMs = 1000;    // the last frame again after this long without a send
     int failurePauseMs = 200;  // nothing is sent for this long after a failed send
+    int longestPauseMs = 3200;  // the pause doubles up to this while sends keep failing
   };
 
   struct Counters {
@@ -46,6 +52,7 @@ class CLightFrameWorker {
     uint64_t sent = 0;        // sends that succeeded, keep-alives included
     uint64_t keepAlives = 0;  // of those, repeats of the last frame
     uint64_t failed = 0;      // sends that failed
+    uint64_t partial = 0;     // sends that went out only in part
   };
 
   explicit CLightFrameWorker(Sender sender, Timing timing);
@@ -90,6 +97,9 @@ class CLightFrameWorker {
   // way succeeds; empty when that is not known (nothing sent yet, or the
   // last send failed).
   std::vector<uint8_t> held_;
+  // Under mutex_: how often Forget ran, so that a send that fails after a
+  // Forget is not tried again.
+  uint64_t forgets_ = 0;
   Counters counters_;                  // under mutex_
   CEvent frameReady_{CEvent::Mode::kAutoReset, false};
   CWorkerThread thread_;

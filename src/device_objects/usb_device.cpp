@@ -30,7 +30,7 @@ CVantiroUSBDevice::CVantiroUSBDevice(std::shared_ptr<IHidBackend> backend, QWidg
     : CHorizontalLayoutUI(parent),
       commandChannel_(backend),
       inputChannel_(backend),
-      frameWorker_([this](const uint8_t* frame, size_t length) { return commandChannel_.CmdLightFrame(frame, length); }),
+      frameWorker_([this](const uint8_t* frame, size_t length) { return SendFrameBytes(frame, length); }),
       messages_([this](uint32_t msg, uintptr_t wParam, intptr_t lParam) {
         return HandleWorkerMessage(msg, wParam, lParam);
       }) {}
@@ -99,6 +99,9 @@ std::string CVantiroUSBDevice::GetDefaultProfileFile() const { return GetDefault
 void CVantiroUSBDevice::SetLightingEnabled(bool enabled) {
   lightingEnabled_ = enabled;
   frameCurrent_ = false;
+  // Another program drives the lights from now on: nothing more goes out,
+  // not even a frame that waits or a keep-alive.
+  if (!enabled) frameWorker_.Forget();
   // The keyboard runs its own effects again once the host lets go of its lights.
   if (enabled && modelId_ == kModelKeyboard) commandChannel_.CmdLightControl();
 }
@@ -244,6 +247,12 @@ int CVantiroUSBDevice::SendLightFrame() {
   return kResultSuccess;
 }
 
+int CVantiroUSBDevice::SendFrameBytes(const uint8_t* frame, size_t length) {
+  bool complete = true;
+  const int result = commandChannel_.CmdLightFrame(frame, length, &complete);
+  return result == kResultSuccess && !complete ? CLightFrameWorker::kFramePartlySent : result;
+}
+
 // --- service timers
 
 uint32_t CVantiroUSBDevice::SyncRequestDelayMs() const {
@@ -321,7 +330,12 @@ void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
     frameCurrent_ = false;  // the buttons get the colours of the next frame
   }
   previewShown_ = previewShown;
-  if (!commandChannel_.Opened()) return;
+  if (!commandChannel_.Opened()) {
+    // Unplugged: the frame worker stops trying; the first load after the
+    // next open brings frames again.
+    frameWorker_.Forget();
+    return;
+  }
   uint32_t period = kLightFramePeriodCableMs;
   if (commandChannel_.Wireless()) {
     period = kLightFramePeriodReceiverMs;

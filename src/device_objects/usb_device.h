@@ -307,6 +307,9 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   void DrawLightButton(CControlUI* button, uint32_t zone);
   void OnServiceFirstLoad(IDeviceItem* item);
   void OnServiceLightFrame(IDeviceItem* item);
+  // The frame worker's sender: CmdLightFrame, telling a frame that went out
+  // only in part (a command took the wire) from one the product took whole.
+  int SendFrameBytes(const uint8_t* frame, size_t length);
   void OnServiceReceiverPresence(IDeviceItem* item);
 
   CDeviceChannel commandChannel_;

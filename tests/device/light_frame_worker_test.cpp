@@ -181,15 +181,64 @@ TEST(LightFrameWorker, AFailedSendPausesAndThenSendsTheNewestFrame) {
   EXPECT_EQ(product.Frames(), (std::vector<Frame>{kRed, kBlue}));
 }
 
-TEST(LightFrameWorker, AFailedFrameIsNotSentAgainByItself) {
+TEST(LightFrameWorker, AFailedFrameIsTriedAgainWithALongerPauseEachTime) {
   FakeProduct product;
-  CLightFrameWorker worker(product.Sender(), {20, 10});
+  CLightFrameWorker worker(product.Sender(), {kNoKeepAlive, 40, 100});
   ASSERT_TRUE(worker.Start());
+  product.FailNext(4);
+  Submit(worker, kRed);
+  // Nothing else comes: the frame that failed is the one tried again.
+  ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().sent == 1; }));
+  EXPECT_EQ(product.Frames(), (std::vector<Frame>(5, kRed)));
+  EXPECT_EQ(worker.GetCounters().failed, 4U);
+  // 40, 80, then 100 and 100 ms: doubled up to the longest pause.
+  EXPECT_GE(product.CallTime(1) - product.CallTime(0), std::chrono::milliseconds(40));
+  EXPECT_GE(product.CallTime(2) - product.CallTime(1), std::chrono::milliseconds(80));
+  EXPECT_GE(product.CallTime(3) - product.CallTime(2), std::chrono::milliseconds(100));
+  EXPECT_GE(product.CallTime(4) - product.CallTime(3), std::chrono::milliseconds(100));
+  EXPECT_LT(product.CallTime(4) - product.CallTime(3), std::chrono::milliseconds(160 * 4));
+  // Forgotten (the product went away): the retries end.
+  product.FailNext(1000);
+  Submit(worker, kBlue);
+  ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().failed == 5; }));
+  worker.Forget();
+  const size_t calls = product.CallCount();
+  EXPECT_FALSE(WaitUntil([&] { return product.CallCount() > calls + 1; }, 400));
+}
+
+TEST(LightFrameWorker, ASendThatFailsAfterAForgetIsNotTriedAgain) {
+  FakeProduct product;
+  CLightFrameWorker worker(product.Sender(), {kNoKeepAlive, 10});
+  ASSERT_TRUE(worker.Start());
+  product.Hold();
   product.FailNext(1);
   Submit(worker, kRed);
+  ASSERT_TRUE(WaitUntil([&] { return product.CallCount() == 1; }));
+  worker.Forget();  // unplugged while the frame is on its way
+  product.Release();
   ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().failed == 1; }));
-  // Neither a retry nor a keep-alive knocks at a product that failed.
   EXPECT_FALSE(WaitUntil([&] { return product.CallCount() > 1; }, 150));
+}
+
+TEST(LightFrameWorker, AFrameThatWentOutInPartIsSentAgainAtOnce) {
+  std::vector<Frame> sent;
+  std::mutex mutex;
+  int calls = 0;
+  CLightFrameWorker worker(
+      [&](const uint8_t* frame, size_t length) {
+        std::lock_guard lock(mutex);
+        sent.emplace_back(frame, frame + length);
+        return ++calls == 1 ? CLightFrameWorker::kFramePartlySent : CLightFrameWorker::kFrameSent;
+      },
+      {kNoKeepAlive, 60000});
+  ASSERT_TRUE(worker.Start());
+  Submit(worker, kGreen);
+  // No failure pause (60 s here) comes between the two sends.
+  ASSERT_TRUE(WaitUntil([&] { return worker.GetCounters().sent == 1; }, 5000));
+  EXPECT_EQ(worker.GetCounters().partial, 1U);
+  EXPECT_EQ(worker.GetCounters().failed, 0U);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(sent, (std::vector<Frame>{kGreen, kGreen}));
 }
 
 TEST(LightFrameWorker, AfterAFailureOrAForgetTheSameFrameGoesOutAgain) {

@@ -424,24 +424,27 @@ bool CControlUI::DrawImage(QPainter& painter, std::string_view image, const QRec
   source = source.intersected(pixmap.rect());
   if (source.isEmpty()) return false;
   const QRect dest = target.isNull() ? rect() : target;
-  if (dest.size() == source.size()) {
+  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  if (dest.size() == source.size() && spec.corner == Edges{}) {
+    // Drawn as it is; on a high-density device the painter still scales it.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1.0);
     painter.drawPixmap(dest.topLeft(), pixmap, source);
     return true;
   }
   // Images are scaled at 144 dpi and in the stretched parts of nine-patches.
-  // Smooth scaling is costly, so each image is scaled once per size and then
-  // drawn 1:1; the key names the loaded pixmap, so a reloaded skin image
-  // never meets an old scaled copy.
-  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  // Smooth scaling is costly, so each image is scaled once per size and
+  // pixel density and then drawn 1:1; the key names the loaded pixmap, so a
+  // reloaded skin image never meets an old scaled copy.
   const QSize pixels = (QSizeF(dest.size()) * ratio).toSize();
-  const QString key = QStringLiteral("ririr-scaled:%1:%2,%3,%4,%5:%6x%7:%8,%9,%10,%11")
+  const QString key = QStringLiteral("ririr-scaled:%1:%2,%3,%4,%5:%6x%7@%8:%9,%10,%11,%12")
                           .arg(pixmap.cacheKey())
                           .arg(source.x())
                           .arg(source.y())
                           .arg(source.width())
                           .arg(source.height())
-                          .arg(pixels.width())
-                          .arg(pixels.height())
+                          .arg(dest.width())
+                          .arg(dest.height())
+                          .arg(ratio)
                           .arg(spec.corner.left)
                           .arg(spec.corner.top)
                           .arg(spec.corner.right)

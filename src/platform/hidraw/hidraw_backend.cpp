@@ -49,14 +49,15 @@ class HidrawChangeWatch final : public IHidChangeWatch {
     for (;;) {
       const int ready = poll(fds, 2, timeoutMs < 0 ? -1 : timeoutMs);
       if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0) return Result::kInterrupted;  // nothing sensible left to wait on
-      if (ready == 0) return Result::kTimedOut;
+      // A failed poll is no stop: the caller's safety pass runs, and it waits again.
+      if (ready <= 0) return Result::kTimedOut;
       if ((fds[1].revents & POLLIN) != 0) return Result::kInterrupted;
-      // Take every queued event: one pass covers them all.
-      bool changed = false;
-      while (UdevDevicePtr device{udev_monitor_receive_device(monitor_.get())}) changed = true;
-      if (changed) return Result::kChanged;
-      // A wake-up without an event (a filtered message): wait on.
+      // Take every queued event: one pass covers them all. An overflowing
+      // socket (many nodes at once) loses events, so any wake-up on it
+      // counts as a change.
+      while (UdevDevicePtr device{udev_monitor_receive_device(monitor_.get())}) {
+      }
+      return Result::kChanged;
     }
   }
 
@@ -318,6 +319,10 @@ bool HidrawBackend::Exists(const std::string& path) {
 std::shared_ptr<IHidBackend> MakeHidrawBackend() { return std::make_shared<HidrawBackend>(); }
 
 std::unique_ptr<IHidChangeWatch> HidrawBackend::WatchChanges() {
+  // Without a running udev daemon (some containers) a monitor would open but
+  // never hear of anything.
+  struct stat control {};
+  if (stat("/run/udev/control", &control) != 0) return nullptr;
   UdevPtr context(udev_new());
   if (!context) return nullptr;
   UdevMonitorPtr monitor(udev_monitor_new_from_netlink(context.get(), "udev"));

@@ -103,8 +103,8 @@ class HidrawBackend final : public IHidBackend {
   // The node still exists (no open, no access rights needed).
   bool Exists(const std::string& path) override;
   // A udev monitor of the hidraw subsystem: every node added or removed is a
-  // change. nullptr when no monitor can be had (no udev netlink socket, as in
-  // some containers); discovery then polls.
+  // change. nullptr when no monitor can be had (no udev daemon running, as in
+  // some containers, or no netlink socket); discovery then polls.
   std::unique_ptr<IHidChangeWatch> WatchChanges() override;
 };
 

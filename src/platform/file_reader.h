@@ -16,8 +16,6 @@ inline constexpr size_t kSettingsFileLimit = 4 * 1024 * 1024;
 // Profiles, macros and the program's other JSON data files: the limit the
 // JSON file helpers have always used; none of ours comes near it.
 inline constexpr size_t kJsonFileLimit = 64 * 1024 * 1024;
-// Scenario scripts of the test tools: hand-written text.
-inline constexpr size_t kScenarioScriptLimit = 1024 * 1024;
 // A line of /proc/<pid>/stat: a few hundred bytes.
 inline constexpr size_t kProcessStatFileLimit = 4 * 1024;
 // A report descriptor in sysfs is at most 4 KiB (HID_MAX_DESCRIPTOR_SIZE).

@@ -585,14 +585,12 @@ Outcome ScenarioRunner::TrayClick(const std::vector<Word>& w) {
 Outcome ScenarioRunner::MenuClick(const std::string& name) {
   CMenuWnd* menu = CMenuWnd::MenuOf(window_->GetHandle());
   if (menu == nullptr) return Outcome::Fail("an open menu", "none");
-  std::string names;
-  for (CControlUI* item : menu->PaintManager().FindControls(name)) {
-    if (!item->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
-    menu->Choose(item);
-    Settle();
-    return Outcome::Pass();
-  }
-  return Outcome::Fail("a menu item " + name, "none in the open menu");
+  CControlUI* item = menu->PaintManager().FindControl(name);
+  if (item == nullptr) return Outcome::Fail("a menu item " + name, "none in the open menu");
+  if (!item->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
+  menu->Choose(item);
+  Settle();
+  return Outcome::Pass();
 }
 
 Outcome ScenarioRunner::Screenshot(const std::string& file) {

@@ -8,6 +8,12 @@
 #include "platform/file_reader.h"
 
 namespace ririr::scenario {
+namespace {
+
+// Scenario scripts are hand-written text.
+constexpr size_t kScenarioScriptLimit = 1024 * 1024;
+
+}  // namespace
 
 bool SplitLine(std::string_view line, std::vector<Word>& words, std::string* error) {
   words.clear();

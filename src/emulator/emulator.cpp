@@ -130,6 +130,11 @@ class Bus {
 
   void Plug(int index, Link link);
   void Unplug(int index, Link link);
+  // Wakes the change watches: an interface came or went.
+  void NotePresenceChange() {
+    ++presenceChanges;
+    presenceChanged.notify_all();
+  }
   // Sends one input report on a collection of an interface: logged once,
   // queued on every open reading connection of that collection.
   void Deliver(Interface& iface, size_t collection, const uint8_t* bytes, size_t length,
@@ -328,8 +333,7 @@ void Bus::Plug(int index, Link link) {
   }
   identity.iface = std::move(iface);
   identity.lastReply.reset();
-  ++presenceChanges;
-  presenceChanged.notify_all();
+  NotePresenceChange();
 }
 
 void Bus::Unplug(int index, Link link) {
@@ -342,8 +346,7 @@ void Bus::Unplug(int index, Link link) {
   iface->present = false;
   for (const std::string& path : iface->paths) paths.erase(path);
   for (EmuConnection* connection : iface->connections) connection->MarkGone();
-  ++presenceChanges;
-  presenceChanged.notify_all();
+  NotePresenceChange();
 }
 
 void Bus::Deliver(Interface& iface, size_t collection, const uint8_t* bytes, size_t length,

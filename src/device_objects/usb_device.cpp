@@ -98,10 +98,10 @@ std::string CVantiroUSBDevice::GetDefaultProfileFile() const { return GetDefault
 
 void CVantiroUSBDevice::SetLightingEnabled(bool enabled) {
   lightingEnabled_ = enabled;
-  frameCurrent_ = false;
-  // Another program drives the lights from now on: nothing more goes out,
-  // not even a frame that waits or a keep-alive.
-  if (!enabled) frameWorker_.Forget();
+  // Off: another program drives the lights from now on, so nothing more goes
+  // out, not even a frame that waits or a keep-alive. On: the next frame is
+  // made whole.
+  RestartFrames();
   // The keyboard runs its own effects again once the host lets go of its lights.
   if (enabled && modelId_ == kModelKeyboard) commandChannel_.CmdLightControl();
 }
@@ -214,9 +214,7 @@ void CVantiroUSBDevice::SetFunctionPage(int type) {
 
 int CVantiroUSBDevice::SendLightFrame() {
   if (!lightingEnabled_) {
-    // Another program drives the lights: not even a keep-alive goes out.
-    frameWorker_.Forget();
-    frameCurrent_ = false;
+    lastFrameNew_ = false;  // nothing to show: the frame timer idles
     return kResultSuccess;
   }
   // Nothing new since the last frame: the buttons show it and the frame
@@ -245,6 +243,11 @@ int CVantiroUSBDevice::SendLightFrame() {
   frameWorker_.Start();  // nothing when it runs already
   frameWorker_.Submit(frame.data(), length);
   return kResultSuccess;
+}
+
+void CVantiroUSBDevice::RestartFrames() {
+  frameWorker_.Forget();
+  frameCurrent_ = false;
 }
 
 int CVantiroUSBDevice::SendFrameBytes(const uint8_t* frame, size_t length) {
@@ -299,8 +302,7 @@ void CVantiroUSBDevice::HandleServiceTimer(uint32_t id) {
 void CVantiroUSBDevice::OnServiceFirstLoad(IDeviceItem* item) {
   // Opened again (plugged in, or back on the cable): what the product shows
   // is no longer known, so the next frame goes out whatever it is.
-  frameWorker_.Forget();
-  frameCurrent_ = false;
+  RestartFrames();
   if (commandChannel_.Wireless() && commandChannel_.Opened()) {
     if (IsDeviceOnline() == 0) {
       if (item != nullptr && item->IsItemVisible()) TellAvailability(false);
@@ -333,7 +335,7 @@ void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
   if (!commandChannel_.Opened()) {
     // Unplugged: the frame worker stops trying; the first load after the
     // next open brings frames again.
-    frameWorker_.Forget();
+    RestartFrames();
     return;
   }
   uint32_t period = kLightFramePeriodCableMs;

@@ -310,6 +310,9 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // The frame worker's sender: CmdLightFrame, telling a frame that went out
   // only in part (a command took the wire) from one the product took whole.
   int SendFrameBytes(const uint8_t* frame, size_t length);
+  // The frame worker drops what it has and forgets what the product holds;
+  // the next frame tick makes a whole frame.
+  void RestartFrames();
   void OnServiceReceiverPresence(IDeviceItem* item);
 
   CDeviceChannel commandChannel_;

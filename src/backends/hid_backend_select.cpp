@@ -43,8 +43,10 @@ bool InstallHidBackend(const char* emulateSpec, std::string* error) {
 }
 
 bool InstallHidBackendFromEnvironment(std::string* error) {
-  if (InstallHidBackend(std::getenv("RIRIR_EMULATE"), error)) return true;
-  if (error != nullptr && !IsBlank(std::getenv("RIRIR_EMULATE"))) *error = "RIRIR_EMULATE: " + *error;
+  const char* spec = std::getenv("RIRIR_EMULATE");
+  if (InstallHidBackend(spec, error)) return true;
+  // A product list that cannot be emulated is blamed on where it came from.
+  if (error != nullptr && !IsBlank(spec)) *error = "RIRIR_EMULATE: " + *error;
   return false;
 }
 

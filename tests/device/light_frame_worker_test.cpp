@@ -97,13 +97,19 @@ const Frame kGreen = {0, 255, 0, 0, 255, 0};
 const Frame kBlue = {0, 0, 255, 0, 0, 255};
 const Frame kWhite = {255, 255, 255, 255, 255, 255};
 
-TEST(LightFrameWorker, TheNewestFrameReplacesOnesThatWaitAndNothingIsQueued) {
-  FakeProduct product;
-  CLightFrameWorker worker(product.Sender(), {kNoKeepAlive, 200});
+// Starts the worker and lets it send red to a product that holds the send
+// until released.
+void StartWithRedUnderWay(CLightFrameWorker& worker, FakeProduct& product) {
   ASSERT_TRUE(worker.Start());
   product.Hold();
   Submit(worker, kRed);
   ASSERT_TRUE(WaitUntil([&] { return product.CallCount() == 1; }));
+}
+
+TEST(LightFrameWorker, TheNewestFrameReplacesOnesThatWaitAndNothingIsQueued) {
+  FakeProduct product;
+  CLightFrameWorker worker(product.Sender(), {kNoKeepAlive, 200});
+  StartWithRedUnderWay(worker, product);
   // The product is busy with red; three frames come while it is.
   Submit(worker, kGreen);
   Submit(worker, kBlue);
@@ -133,10 +139,7 @@ TEST(LightFrameWorker, AFrameTheProductHoldsIsNotSentAgain) {
 TEST(LightFrameWorker, GoingBackToTheFrameUnderWayDropsTheOneInBetween) {
   FakeProduct product;
   CLightFrameWorker worker(product.Sender(), {kNoKeepAlive, 200});
-  ASSERT_TRUE(worker.Start());
-  product.Hold();
-  Submit(worker, kRed);
-  ASSERT_TRUE(WaitUntil([&] { return product.CallCount() == 1; }));
+  StartWithRedUnderWay(worker, product);
   Submit(worker, kGreen);
   Submit(worker, kRed);  // red is on its way: green is no longer wanted
   product.Release();
@@ -276,10 +279,7 @@ TEST(LightFrameWorker, ForgetEndsTheKeepAlivesAndDropsAWaitingFrame) {
 TEST(LightFrameWorker, StopEndsASendThatWaitsThroughTheWake) {
   FakeProduct product;
   CLightFrameWorker worker(product.Sender(), {kNoKeepAlive, 200});
-  ASSERT_TRUE(worker.Start());
-  product.Hold();
-  Submit(worker, kRed);
-  ASSERT_TRUE(WaitUntil([&] { return product.CallCount() == 1; }));
+  StartWithRedUnderWay(worker, product);
   Submit(worker, kGreen);
   EXPECT_EQ(worker.Stop(1000, [&] { product.Wake(); }), StopOutcome::kEnded);
   EXPECT_FALSE(worker.IsRunning());

@@ -22,19 +22,19 @@ check "--help exits 0" "0" "$code"
 check "--help prints the usage on standard output" "$usage_line" "$(head -1 <<<"$out")"
 check "--help prints nothing on standard error" "" "$(cat "$work/err")"
 
-# case: DESCRIPTION | ENVIRONMENT | ARGUMENTS | FIRST LINE ON STANDARD ERROR
-while IFS='|' read -r what environment arguments first_line; do
+# case: DESCRIPTION | ARGUMENTS | FIRST LINE ON STANDARD ERROR
+while IFS='|' read -r what arguments first_line; do
   [ -z "$what" ] && continue
   # shellcheck disable=SC2086
-  env $environment timeout 20 "$bin" $arguments >"$work/out" 2>"$work/err"; code=$?
+  timeout 20 "$bin" $arguments >"$work/out" 2>"$work/err"; code=$?
   check "$what: exit 2" "2" "$code"
   check "$what: the problem" "$first_line" "$(head -1 "$work/err")"
   check "$what: then the usage" "$usage_line" "$(sed -n 2p "$work/err")"
   check "$what: nothing on standard output" "" "$(cat "$work/out")"
 done <<'CASES'
---emulate without a list|RIRIR_UNUSED=1|--emulate|ririr-ezudoror: --emulate needs a list of products
---emulate followed by an option|RIRIR_UNUSED=1|--emulate --demo|ririr-ezudoror: --emulate needs a list of products
-an unknown option|RIRIR_UNUSED=1|--colour|ririr-ezudoror: unknown option --colour
+--emulate without a list|--emulate|ririr-ezudoror: --emulate needs a list of products
+--emulate followed by an option|--emulate --demo|ririr-ezudoror: --emulate needs a list of products
+an unknown option|--colour|ririr-ezudoror: unknown option --colour
 CASES
 
 # A product list that cannot be emulated is blamed on where it came from.

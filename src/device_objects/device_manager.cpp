@@ -80,6 +80,8 @@ CDeviceManager::~CDeviceManager() {
   // The items may outlive the list (they belong to the window's layout):
   // give their timers back to their devices.
   for (const auto& entry : entries_) {
+    // An answer still to come must not find this list.
+    if (CVantiroUSBDevice* device = entry->device.data()) device->CancelPresenceChecks(CVantiroUSBDevice::kPresenceLink);
     if (CDeviceOptionUI* item = entry->item.data()) {
       item->KillTimer(kTimerLinkCheck);
       item->SetTimerHandler({});
@@ -363,9 +365,10 @@ void CDeviceManager::SwitchLink(int row) {
   }
 }
 
-// The online checks after a switch to the receiver run on the item's timer,
-// one check per expiry, so the user-interface thread never sleeps between
-// them; the first runs at once.
+// The online checks after a switch to the receiver run on the device's
+// presence worker, one at a time: each answer arms the item's timer for the
+// next check, so the UI thread neither sleeps between them nor waits for a
+// receiver that does not answer. The first check is asked for at once.
 void CDeviceManager::StartLinkChecks(Entry& entry) {
   entry.linkChecksDone = 0;
   entry.linkCheckRunning = true;
@@ -374,7 +377,6 @@ void CDeviceManager::StartLinkChecks(Entry& entry) {
 
 void CDeviceManager::LinkCheck(Entry& entry) {
   CVantiroUSBDevice* device = entry.device.data();
-  CDeviceOptionUI* item = entry.item.data();
   if (device == nullptr || !entry.linkCheckRunning) return;
   CDeviceChannel& channel = device->CommandChannel();
   // Back to cable or closed meanwhile: these checks are over.
@@ -382,8 +384,15 @@ void CDeviceManager::LinkCheck(Entry& entry) {
     StopLinkChecks(entry);
     return;
   }
+  device->CheckPresence(CVantiroUSBDevice::kPresenceLink, [this, device](bool online) {
+    if (Entry* answered = EntryOf(device)) OnLinkCheckAnswer(*answered, online);
+  });
+}
+
+void CDeviceManager::OnLinkCheckAnswer(Entry& entry, bool online) {
+  if (!entry.linkCheckRunning) return;
   ++entry.linkChecksDone;
-  const bool online = channel.IsOnline();
+  CDeviceOptionUI* item = entry.item.data();
   if (online || entry.linkChecksDone >= kLinkCheckAttempts || item == nullptr) {
     FinishLinkChecks(entry);
     return;
@@ -405,6 +414,7 @@ void CDeviceManager::FinishLinkChecks(Entry& entry) {
 
 void CDeviceManager::StopLinkChecks(Entry& entry) {
   entry.linkCheckRunning = false;
+  if (CVantiroUSBDevice* device = entry.device.data()) device->CancelPresenceChecks(CVantiroUSBDevice::kPresenceLink);
   if (CDeviceOptionUI* item = entry.item.data()) item->KillTimer(kTimerLinkCheck);
 }
 

@@ -181,7 +181,7 @@ class CDeviceManager {
 
   // The spacing of the online checks after a switch to the receiver (50 ms).
   void SetLinkCheckInterval(uint32_t intervalMs) { linkCheckIntervalMs_ = intervalMs; }
-  // Online checks still to come after a switch to the receiver (0 when none runs).
+  // Online checks not yet answered after a switch to the receiver (0 when none runs).
   int PendingLinkChecks(const CVantiroUSBDevice* device) const;
 
  private:
@@ -189,7 +189,7 @@ class CDeviceManager {
     QPointer<CVantiroUSBDevice> device;
     QPointer<CDeviceOptionUI> item;
     QPointer<CMpDevicePowerUI> panel;
-    int linkChecksDone = 0;
+    int linkChecksDone = 0;  // answered so far
     bool linkCheckRunning = false;
   };
 
@@ -203,6 +203,7 @@ class CDeviceManager {
   void OnItemTimer(CDeviceOptionUI* item, uint32_t id);
   void StartLinkChecks(Entry& entry);
   void LinkCheck(Entry& entry);
+  void OnLinkCheckAnswer(Entry& entry, bool online);
   void FinishLinkChecks(Entry& entry);
   void StopLinkChecks(Entry& entry);
   void ShowPowerTab(const CDeviceOptionUI* item);

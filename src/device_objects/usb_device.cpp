@@ -1,6 +1,7 @@
 #include "device_objects/usb_device.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 #include "platform/debug_log.h"
@@ -33,7 +34,12 @@ CVantiroUSBDevice::CVantiroUSBDevice(std::shared_ptr<IHidBackend> backend, QWidg
       frameWorker_([this](const uint8_t* frame, size_t length) { return SendFrameBytes(frame, length); }),
       messages_([this](uint32_t msg, uintptr_t wParam, intptr_t lParam) {
         return HandleWorkerMessage(msg, wParam, lParam);
-      }) {}
+      }),
+      presenceProbe_([this](uint32_t purposes) { return CheckPresenceNow(purposes); },
+                     [this](uint32_t purposes, uint64_t ticket, uint32_t online) {
+                       PostMessage(messages_, kMsgPresenceAnswer, purposes | (uintptr_t{online} << 16U),
+                                   static_cast<intptr_t>(ticket));
+                     }) {}
 
 CVantiroUSBDevice::~CVantiroUSBDevice() {
   StopThreads();
@@ -303,22 +309,38 @@ void CVantiroUSBDevice::OnServiceFirstLoad(IDeviceItem* item) {
   // Opened again (plugged in, or back on the cable): what the product shows
   // is no longer known, so the next frame goes out whatever it is.
   RestartFrames();
-  if (commandChannel_.Wireless() && commandChannel_.Opened()) {
-    if (IsDeviceOnline() == 0) {
-      if (item != nullptr && item->IsItemVisible()) TellAvailability(false);
-      if (item != nullptr) item->ArmTimer(kTimerFirstLoad, kFirstLoadRetryMs);
-      return;
-    }
-    TellAvailability(true);
+  if (ThroughReceiver()) {
+    // Through the receiver the device may be asleep or away: asked on the
+    // presence worker, so a receiver that does not answer holds no window.
+    if (item != nullptr) CheckPresence(kPresenceFirstLoad, [this](bool online) { FinishFirstLoad(online); });
+    return;
   }
   OnDeviceReady();
+  StartService(OptionItem());
+}
+
+void CVantiroUSBDevice::FinishFirstLoad(bool online) {
+  // Closed or back on the cable meanwhile: the reopening loads again.
+  if (!ThroughReceiver()) return;
+  IDeviceItem* item = OptionItem();
+  if (!online) {
+    if (item != nullptr && item->IsItemVisible()) TellAvailability(false);
+    if (item != nullptr) item->ArmTimer(kTimerFirstLoad, kFirstLoadRetryMs);
+    return;
+  }
+  TellAvailability(true);
+  OnDeviceReady();
+  StartService(OptionItem());
+}
+
+void CVantiroUSBDevice::StartService(IDeviceItem* item) {
   if (item == nullptr) return;
   item->ArmTimer(kTimerLightFrame, kLightFramePeriodCableMs);
   if (hasPowerStatus_ && commandChannel_.Opened()) item->ArmTimer(kTimerPowerStatus, kPowerStatusFirstMs);
-  if (commandChannel_.Wireless() && commandChannel_.Opened()) {
-    item->ArmTimer(kTimerReceiverPresence, kReceiverPresenceFirstMs);
-  }
+  if (ThroughReceiver()) item->ArmTimer(kTimerReceiverPresence, kReceiverPresenceFirstMs);
 }
+
+bool CVantiroUSBDevice::ThroughReceiver() const { return commandChannel_.Wireless() && commandChannel_.Opened(); }
 
 void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
   lastFrameNew_ = true;  // a model's own SendLightFrame counts as new
@@ -348,7 +370,16 @@ void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
 }
 
 void CVantiroUSBDevice::OnServiceReceiverPresence(IDeviceItem* item) {
-  const bool online = IsDeviceOnline() != 0;
+  if (item != nullptr && ThroughReceiver()) {
+    CheckPresence(kPresenceReceiver, [this](bool online) { FinishReceiverPresence(online); });
+    return;
+  }
+  // On the cable or closed the check needs no answer from the wire.
+  FinishReceiverPresence(IsDeviceOnline() != 0);
+}
+
+void CVantiroUSBDevice::FinishReceiverPresence(bool online) {
+  IDeviceItem* item = OptionItem();
   const bool visible = item != nullptr && item->IsItemVisible();
   if (online && !visible) {
     TellAvailability(true);
@@ -356,8 +387,49 @@ void CVantiroUSBDevice::OnServiceReceiverPresence(IDeviceItem* item) {
   } else if (!online && visible) {
     TellAvailability(false);
   }
-  if (item != nullptr && commandChannel_.Wireless() && commandChannel_.Opened()) {
+  if (item != nullptr && ThroughReceiver()) {
     item->ArmTimer(kTimerReceiverPresence, kReceiverPresencePeriodMs);
+  }
+}
+
+// --- presence checks
+
+void CVantiroUSBDevice::CheckPresence(PresencePurpose purpose, std::function<void(bool online)> onAnswer) {
+  const auto slot = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(purpose)));
+  if (slot >= presenceRequests_.size()) return;
+  const uint64_t ticket = presenceProbe_.Request(purpose);
+  if (ticket == 0) return;  // stopping: nothing will answer
+  presenceRequests_[slot] = {ticket, std::move(onAnswer)};
+}
+
+void CVantiroUSBDevice::CancelPresenceChecks(uint32_t purposes) {
+  for (size_t slot = 0; slot < presenceRequests_.size(); ++slot) {
+    if ((purposes & (1U << slot)) != 0) presenceRequests_[slot] = {};
+  }
+}
+
+bool CVantiroUSBDevice::IsPresenceCheckPending(PresencePurpose purpose) const {
+  const auto slot = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(purpose)));
+  return slot < presenceRequests_.size() && static_cast<bool>(presenceRequests_[slot].onAnswer);
+}
+
+uint32_t CVantiroUSBDevice::CheckPresenceNow(uint32_t purposes) {
+  uint32_t online = 0;
+  // The device list asks the receiver itself; the service timers ask the model.
+  if ((purposes & kPresenceLink) != 0 && commandChannel_.IsOnline()) online |= kPresenceLink;
+  if ((purposes & ~uint32_t{kPresenceLink}) != 0 && IsDeviceOnline() != 0) online |= purposes & ~uint32_t{kPresenceLink};
+  return online;
+}
+
+void CVantiroUSBDevice::OnPresenceAnswer(uint32_t purposes, uint64_t ticket, uint32_t online) {
+  for (size_t slot = 0; slot < presenceRequests_.size(); ++slot) {
+    if ((purposes & (1U << slot)) == 0) continue;
+    PresenceRequest& request = presenceRequests_[slot];
+    // A request made after this check began waits for the next answer.
+    if (!request.onAnswer || request.ticket > ticket) continue;
+    const auto onAnswer = std::move(request.onAnswer);
+    request = {};
+    onAnswer((online & (1U << slot)) != 0);
   }
 }
 
@@ -490,6 +562,11 @@ void CVantiroUSBDevice::InputThreadBody(CEvent& stop, ChannelSide side) {
 }
 
 intptr_t CVantiroUSBDevice::HandleWorkerMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  if (msg == kMsgPresenceAnswer) {
+    OnPresenceAnswer(static_cast<uint32_t>(wParam & 0xFFFFU), static_cast<uint64_t>(lParam),
+                     static_cast<uint32_t>(wParam >> 16U) & 0xFFFFU);
+    return 1;
+  }
   if (msg != kMsgDeviceNotification) return 0;
   const auto code = static_cast<uint16_t>(wParam);
   const ChannelSide side = lParam != 0 ? ChannelSide::Receiver : ChannelSide::Wired;
@@ -506,6 +583,12 @@ void CVantiroUSBDevice::StopThreads() {
   // A frame send that waits for the device is cut short; the channel closes
   // right after this anyway.
   frameWorker_.Stop(kLightThreadStopMs, [this] { commandChannel_.Wired().AbortTransfers(); });
+  // A presence check waits on the receiver side.
+  presenceProbe_.Stop(kLightThreadStopMs, [this] {
+    commandChannel_.Receiver().AbortTransfers();
+    commandChannel_.Wired().AbortTransfers();
+  });
+  CancelPresenceChecks();
   StopLightThread();
   StopInputThread(ChannelSide::Wired);
   StopInputThread(ChannelSide::Receiver);

@@ -32,6 +32,7 @@
 #include "controls/zone_view.h"
 #include "device/light_engine.h"
 #include "device/light_frame_worker.h"
+#include "device/presence_probe.h"
 #include "platform/qt/window_messages.h"
 #include "ui/container.h"
 
@@ -265,6 +266,26 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // The worker that sends this device's light frames (started by the first
   // frame, stopped with the other threads).
   const CLightFrameWorker& FrameWorker() const { return frameWorker_; }
+
+  // --- presence checks (UI thread)
+  // What a presence check is for; one check may serve several.
+  enum PresencePurpose : uint32_t {
+    kPresenceFirstLoad = 1,  // timer 1001 through the receiver
+    kPresenceReceiver = 2,   // timer 1007
+    kPresenceLink = 4,       // the device list's checks after a switch to the receiver
+  };
+  // Asks the device's presence worker whether the device answers
+  // (IsDeviceOnline; for kPresenceLink the receiver's own online check) and
+  // returns at once; `onAnswer` runs later on the UI thread with the result
+  // of a check that began after this call. A newer request for the same
+  // purpose replaces an unanswered one.
+  void CheckPresence(PresencePurpose purpose, std::function<void(bool online)> onAnswer);
+  // Drops the unanswered requests of `purposes` (a bit set; all by
+  // default): their answers, when they come, are ignored.
+  void CancelPresenceChecks(uint32_t purposes = ~0U);
+  bool IsPresenceCheckPending(PresencePurpose purpose) const;
+  // Checks the presence worker ran, for tests and measurements.
+  uint64_t PresenceChecksRun() const { return presenceProbe_.ChecksRun(); }
   // Stops the side's input thread, (re)opens its interface of the input
   // channel and, on success, starts the thread. The receiver side also marks
   // the input channel wireless. Returns the open result.
@@ -297,7 +318,17 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   void TellAvailability(bool available);
 
  private:
-  enum : uint32_t { kMsgDeviceNotification = kWmUser + 0x0301 };
+  enum : uint32_t {
+    kMsgDeviceNotification = kWmUser + 0x0301,
+    // A presence check's answer: wParam = its purposes in bits 0-15 and
+    // those found online in bits 16-31, lParam = its ticket.
+    kMsgPresenceAnswer = kWmUser + 0x0302,
+  };
+  static constexpr size_t kPresencePurposeCount = 3;
+  struct PresenceRequest {
+    uint64_t ticket = 0;
+    std::function<void(bool online)> onAnswer;  // empty: nothing waits
+  };
 
   intptr_t HandleWorkerMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
   void LightThreadBody(CEvent& stop);
@@ -314,6 +345,16 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // the next frame tick makes a whole frame.
   void RestartFrames();
   void OnServiceReceiverPresence(IDeviceItem* item);
+  void FinishFirstLoad(bool online);
+  // Arms the timers of a loaded device: frames, power status, and the
+  // presence checks through the receiver.
+  void StartService(IDeviceItem* item);
+  // The command channel is open on the receiver side.
+  bool ThroughReceiver() const;
+  void FinishReceiverPresence(bool online);
+  // On the presence worker: the purposes of `purposes` found online.
+  uint32_t CheckPresenceNow(uint32_t purposes);
+  void OnPresenceAnswer(uint32_t purposes, uint64_t ticket, uint32_t online);
 
   CDeviceChannel commandChannel_;
   CDeviceChannel inputChannel_;
@@ -356,8 +397,12 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   std::recursive_mutex effectLock_;
   std::recursive_mutex zoneSlotLock_;
 
-  // Worker messages (input notifications) arrive here on the UI thread.
+  // Worker messages (input notifications, presence answers) arrive here on
+  // the UI thread.
   CMessageTarget messages_;
+  std::array<PresenceRequest, kPresencePurposeCount> presenceRequests_;
+  // Declared after messages_, which its answers are posted to.
+  CPresenceProbe presenceProbe_;
   CWorkerThread lightThread_;
   std::atomic<uint64_t> lightThreadWakeups_{0};
   CWorkerThread cableInputThread_;

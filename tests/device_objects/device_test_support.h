@@ -12,6 +12,7 @@
 
 #include "device_objects/usb_device.h"
 #include "emulator/emulator.h"
+#include "platform/event.h"
 #include "platform/qt/window_messages.h"
 #include "ui/control.h"
 #include "ui/dialog_builder.h"
@@ -84,17 +85,27 @@ class FakeMainWindow {
   CMessageTarget target_;
 };
 
-// A model that counts what the base calls and answers the online check as told.
+// A model that counts what the base calls and answers the online check as
+// told; with `gated` set each check waits until the test sets `onlineGate`
+// once for it, as a slow receiver would hold it.
 class CountingDevice : public CVantiroUSBDevice {
  public:
   using CVantiroUSBDevice::CVantiroUSBDevice;
-  ~CountingDevice() override { StopThreads(); }
+  ~CountingDevice() override {
+    gated = false;
+    onlineGate.Set();
+    StopThreads();
+  }
 
   std::string GetClass() const override { return "TestDevice"; }
   void OnDeviceReady() override { ++readyCalls; }
   void OnDeviceSyncRequest() override { ++syncCalls; }
   void PollPowerStatus() override { ++powerPolls; }
-  int IsDeviceOnline() override { return online ? 1 : 0; }
+  int IsDeviceOnline() override {
+    ++onlineChecks;
+    if (gated) onlineGate.Wait(5000);
+    return online ? 1 : 0;
+  }
   void StepCurrentMode(uint32_t nowMs) override {
     ++modeSteps;
     CVantiroUSBDevice::StepCurrentMode(nowMs);
@@ -109,7 +120,10 @@ class CountingDevice : public CVantiroUSBDevice {
     bool operator==(const Notification&) const = default;
   };
 
-  bool online = true;
+  std::atomic<bool> online{true};
+  std::atomic<bool> gated{false};
+  std::atomic<int> onlineChecks{0};
+  CEvent onlineGate{CEvent::Mode::kAutoReset, false};
   int readyCalls = 0;
   int syncCalls = 0;
   int powerPolls = 0;

@@ -47,6 +47,16 @@ class DiscoveryTest : public ::testing::Test {
   CDeviceManager& Manager() { return *host->manager; }
   DiscoveryTestDevice* Mouse() { return host->DeviceAt(kMouseItem); }
   DiscoveryTestDevice* Keyboard() { return host->DeviceAt(kKeyboardItem); }
+  // Fires one of the item's timers and runs events until the presence check
+  // it asked for (through the receiver) is answered.
+  void FireAndAwait(CDeviceOptionUI* item, uint32_t id) {
+    item->OnTimer(id);
+    const CVantiroUSBDevice* device = item->GetDevice();
+    EXPECT_TRUE(SpinUntil([&] {
+      return !device->IsPresenceCheckPending(CVantiroUSBDevice::kPresenceFirstLoad) &&
+             !device->IsPresenceCheckPending(CVantiroUSBDevice::kPresenceReceiver);
+    }));
+  }
   bool Only(const std::vector<uint8_t>& codes, uint8_t code) {
     return std::all_of(codes.begin(), codes.end(), [code](uint8_t c) { return c == code; });
   }
@@ -187,7 +197,7 @@ TEST_F(DiscoveryTest, PullingTheCableSwitchesTheSameObjectToTheReceiver) {
   EXPECT_EQ(log.Count("鼠标设备丢失"), 1);
   // The linked device answers the first online check: no retries, the
   // status is read and shown, and the receiver presence timer runs.
-  EXPECT_EQ(Manager().PendingLinkChecks(device), 0);
+  ASSERT_TRUE(SpinUntil([&] { return Manager().PendingLinkChecks(device) == 0; }));
   EXPECT_EQ(log.Count("获取2.4G模式失败"), 0);
   EXPECT_EQ(log.Count("获取2"), 1);
   EXPECT_EQ(device->statusShown, 1);
@@ -208,7 +218,7 @@ TEST_F(DiscoveryTest, PluggingTheCableBackSwitchesToCableAndRearmsTheFirstLoad) 
   ASSERT_TRUE(device->CommandChannel().Wireless());
   // Through the receiver the item waits for the first online check.
   EXPECT_FALSE(item->IsItemVisible());
-  item->OnTimer(kTimerFirstLoad);
+  FireAndAwait(item, kTimerFirstLoad);
   EXPECT_TRUE(item->IsItemVisible());
   EXPECT_EQ(host->availability.back(), std::make_pair(uintptr_t{0}, intptr_t{1}));
   item->KillTimer(kTimerFirstLoad);
@@ -263,13 +273,13 @@ TEST_F(DiscoveryTest, ASilentDeviceBehindItsReceiverIsHiddenAndNeverWrittenTo) {
   EXPECT_EQ(log.Count("获取2"), 1);
   EXPECT_EQ(device->statusShown, 0);
   // The presence check finds it offline and the window hides its item.
-  item->OnTimer(kTimerReceiverPresence);
+  FireAndAwait(item, kTimerReceiverPresence);
   EXPECT_FALSE(item->IsItemVisible());
   EXPECT_TRUE(host->NoDeviceLinkShown());
   EXPECT_EQ(host->availability.back(), std::make_pair(uintptr_t{0}, intptr_t{0}));
   // The power poll and the first load find it offline as well.
   item->OnTimer(kTimerPowerStatus);
-  item->OnTimer(kTimerFirstLoad);
+  FireAndAwait(item, kTimerFirstLoad);
   EXPECT_FALSE(item->IsItemVisible());
   const std::vector<uint8_t> codes = emulator->CommandCodes(mark);
   EXPECT_GE(codes.size(), static_cast<size_t>(kLinkCheckAttempts));
@@ -285,7 +295,7 @@ TEST_F(DiscoveryTest, AReceiverAloneShowsItsDeviceOnlyWhileTheDeviceAnswers) {
   DiscoveryTestDevice* device = Mouse();
   EXPECT_TRUE(device->CommandChannel().Opened());
   EXPECT_FALSE(item->IsItemVisible());
-  item->OnTimer(kTimerFirstLoad);
+  FireAndAwait(item, kTimerFirstLoad);
   EXPECT_FALSE(item->IsItemVisible());
   EXPECT_EQ(device->readyCalls, 0);
   EXPECT_TRUE(item->HasTimer(kTimerFirstLoad));  // tried again later
@@ -294,7 +304,7 @@ TEST_F(DiscoveryTest, AReceiverAloneShowsItsDeviceOnlyWhileTheDeviceAnswers) {
 
   // Linked again: available, shown, read.
   emulator->LinkReceiver(mouse, true);
-  item->OnTimer(kTimerFirstLoad);
+  FireAndAwait(item, kTimerFirstLoad);
   EXPECT_TRUE(item->IsItemVisible());
   EXPECT_EQ(device->readyCalls, 1);
 }

@@ -12,6 +12,7 @@
 
 #include "device_test_support.h"
 #include "platform/folders.h"
+#include "support/spin_until.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
 #include "ui/container.h"
@@ -344,6 +345,15 @@ class ServiceTimerTest : public DeviceObjectTest {
     device->SetKindRow(1);
     device->SetLedCount(3);
   }
+  // Fires a service timer and lets the presence check it asks for (through
+  // the receiver) be answered.
+  void Fire(uint32_t id) {
+    device->HandleServiceTimer(id);
+    EXPECT_TRUE(testing::SpinUntil([&] {
+      return !device->IsPresenceCheckPending(CVantiroUSBDevice::kPresenceFirstLoad) &&
+             !device->IsPresenceCheckPending(CVantiroUSBDevice::kPresenceReceiver);
+    }));
+  }
   std::unique_ptr<FakeItem> item;
   FakeMainWindow window;
 };
@@ -364,23 +374,50 @@ TEST_F(ServiceTimerTest, FirstLoadThroughTheReceiverChecksTheDeviceFirst) {
   Connect(mouse, Link::Receiver);
 
   device->online = false;
-  device->HandleServiceTimer(kTimerFirstLoad);
+  Fire(kTimerFirstLoad);
   EXPECT_EQ(device->readyCalls, 0);
   EXPECT_EQ(window.messages, (std::vector<SentMessage>{{kWmDeviceAvailability, 1, 0}}));
   EXPECT_EQ(item->armed, (std::map<uint32_t, uint32_t>{{kTimerFirstLoad, 3000}}));
 
   // Hidden already: nothing to tell, but the check is tried again.
   item->itemVisible = false;
-  device->HandleServiceTimer(kTimerFirstLoad);
+  Fire(kTimerFirstLoad);
   EXPECT_EQ(window.messages.size(), 1U);
   EXPECT_EQ(item->Armed(kTimerFirstLoad), 3000U);
 
   device->online = true;
-  device->HandleServiceTimer(kTimerFirstLoad);
+  Fire(kTimerFirstLoad);
   EXPECT_EQ(device->readyCalls, 1);
   EXPECT_EQ(window.messages.back(), (SentMessage{kWmDeviceAvailability, 1, 1}));
   EXPECT_EQ(item->armed,
             (std::map<uint32_t, uint32_t>{{kTimerLightFrame, 5}, {kTimerReceiverPresence, 2000}}));
+}
+
+TEST_F(ServiceTimerTest, ASlowReceiverHoldsNoTimerAndAnOvertakenAnswerIsDropped) {
+  const int mouse = emulator->AddProduct(ProductKind::Mouse, Attachment::Receiver);
+  Connect(mouse, Link::Receiver);
+  device->gated = true;
+  device->online = false;
+  // The timer returns while the check waits for the receiver.
+  device->HandleServiceTimer(kTimerFirstLoad);
+  EXPECT_TRUE(device->IsPresenceCheckPending(CVantiroUSBDevice::kPresenceFirstLoad));
+  EXPECT_EQ(device->readyCalls, 0);
+  // Asked again while the first check runs: the first check's answer (off
+  // line) is older than this request and must not settle it.
+  ASSERT_TRUE(testing::SpinUntil([&] { return device->onlineChecks == 1; }));
+  device->HandleServiceTimer(kTimerFirstLoad);
+  device->onlineGate.Set();
+  ASSERT_TRUE(testing::SpinUntil([&] { return device->PresenceChecksRun() == 1; }));
+  testing::SpinUntil([] { return false; }, 100);  // the first answer arrives
+  EXPECT_TRUE(device->IsPresenceCheckPending(CVantiroUSBDevice::kPresenceFirstLoad));
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(item->Armed(kTimerFirstLoad), 0U);
+  // The second check finds the device.
+  device->online = true;
+  device->onlineGate.Set();
+  ASSERT_TRUE(testing::SpinUntil([&] { return device->readyCalls == 1; }));
+  EXPECT_EQ(window.messages, (std::vector<SentMessage>{{kWmDeviceAvailability, 1, 1}}));
+  EXPECT_EQ(device->PresenceChecksRun(), 2U);
 }
 
 TEST_F(ServiceTimerTest, LightFrameTimerRearmsByLinkAndAFailedFrameNeverHoldsIt) {
@@ -451,14 +488,14 @@ TEST_F(ServiceTimerTest, ReceiverPresenceTellsTheMainWindowOnlyOfChanges) {
     device->powerPolls = 0;
     device->online = r.online;
     item->itemVisible = r.visible;
-    device->HandleServiceTimer(kTimerReceiverPresence);
+    Fire(kTimerReceiverPresence);
     EXPECT_EQ(window.messages, r.told) << "online " << r.online << " visible " << r.visible;
     EXPECT_EQ(device->powerPolls, r.polls);
     EXPECT_EQ(item->Armed(kTimerReceiverPresence), 3000U);
   }
   // Back in cable mode: the presence checks end.
   device->CommandChannel().SetMode(kModeCable);
-  device->HandleServiceTimer(kTimerReceiverPresence);
+  Fire(kTimerReceiverPresence);
   EXPECT_EQ(item->Armed(kTimerReceiverPresence), 0U);
 }
 

@@ -3,12 +3,15 @@
 // HID link that moves one report per millisecond each way.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "device/device_channel.h"
+#include "device/light_frame_worker.h"
 #include "emulator/emulator.h"
+#include "platform/event.h"
 
 namespace {
 
@@ -50,6 +53,42 @@ void BM_KeyboardLightFrame510(benchmark::State& state) {
   state.counters["bound_frames_per_s"] = 1000.0 / (2.0 * reports);
 }
 BENCHMARK(BM_KeyboardLightFrame510)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The same frames as the program sends them: handed to the keyboard's frame
+// worker, which sends each on its own thread. Every frame differs from the
+// last (an unchanged one is not sent); the next is handed over as soon as
+// one went out, so the worker never waits for work.
+void BM_KeyboardLightFrame510ThroughWorker(benchmark::State& state) {
+  Rig rig(emu::Link::Cable);
+  std::vector<uint8_t> frame(510, 0x40);
+  CEvent sent(CEvent::Mode::kAutoReset, false);
+  std::atomic<bool> failed{false};
+  CLightFrameWorker* self = nullptr;
+  CLightFrameWorker worker([&](const uint8_t* bytes, size_t length) {
+    const int result = rig.channel->CmdLightFrame(bytes, length);
+    if (result != kResultSuccess) failed = true;
+    std::vector<uint8_t> next(bytes, bytes + length);
+    ++next[0];
+    self->Submit(next.data(), next.size());
+    sent.Set();
+    return result;
+  });
+  self = &worker;
+  worker.Start();
+  worker.Submit(frame.data(), frame.size());
+  for (auto _ : state) {
+    if (!sent.Wait(1000) || failed) {
+      state.SkipWithError("light frame failed");
+      break;
+    }
+  }
+  worker.Stop(1000, [&] { rig.channel->Wired().AbortTransfers(); });
+  const double reports = static_cast<double>(Frames(frame.size(), kCableChunkSize));
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+  state.counters["bound_frames_per_s"] = 1000.0 / (2.0 * reports);
+}
+BENCHMARK(BM_KeyboardLightFrame510ThroughWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A 512-byte key-table write (begin and end not included).
 void BM_KeyTableWrite512(benchmark::State& state) {

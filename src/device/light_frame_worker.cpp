@@ -4,10 +4,15 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/thread_timing.h"
+
 namespace ririr {
 namespace {
 
 constexpr int kDefaultStopBoundMs = 1000;
+// A frame is sent as a train of chunks, each written and answered in turn:
+// every wake-up that ends late delays the rest of the frame.
+constexpr std::chrono::microseconds kFrameTimerSlack{1};
 
 using Clock = std::chrono::steady_clock;
 
@@ -96,6 +101,7 @@ bool CLightFrameWorker::TakeFrame(bool keepAliveDue, std::vector<uint8_t>& out, 
 }
 
 void CLightFrameWorker::Run(CEvent& stop) {
+  SetThreadTimerSlack(kFrameTimerSlack);
   const auto keepAlive = std::chrono::milliseconds(timing_.keepAliveMs);
   Clock::time_point lastSend = Clock::now();
   int pauseMs = timing_.failurePauseMs;

@@ -98,12 +98,23 @@ void CDeviceChannel::CloseAll() {
 
 void CDeviceChannel::RefreshOpened() {
   opened_.store(wireless_ ? receiver_.IsOpen() : wired_.IsOpen());
-  stateChanged_.Set();
+  TellStateChanged();
 }
 
 void CDeviceChannel::SetLightSynced(bool synced) {
   lightSynced_.store(synced);
+  TellStateChanged();
+}
+
+void CDeviceChannel::WatchState(std::shared_ptr<CEvent> watcher) {
+  std::lock_guard lock(watcherLock_);
+  stateWatcher_ = std::move(watcher);
+}
+
+void CDeviceChannel::TellStateChanged() {
   stateChanged_.Set();
+  std::lock_guard lock(watcherLock_);
+  if (stateWatcher_) stateWatcher_->Set();
 }
 
 void CDeviceChannel::SetMode(int mode) {

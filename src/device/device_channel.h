@@ -80,6 +80,10 @@ class CDeviceChannel {
   // that the device's light thread sleeps until then instead of polling.
   // Auto-reset: the light thread is its one waiter.
   CEvent& StateChanged() { return stateChanged_; }
+  // A second waiter (the light-sync thread, which serves several channels)
+  // is told of the same changes through an event of its own; the channel
+  // shares it, so either may go first. Null: nobody else waits.
+  void WatchState(std::shared_ptr<CEvent> watcher);
 
   // --- exchanges
   // The logged exchange: one frame out, up to two reads for the matching
@@ -137,11 +141,15 @@ class CDeviceChannel {
   int ChunkedWrite(std::recursive_mutex* lock, uint8_t code, uint32_t start, uint8_t chunk,
                    const uint8_t* source, size_t length);
   void RefreshOpened();
+  // Sets StateChanged() and the watcher's event.
+  void TellStateChanged();
 
   std::atomic<uint16_t> dataLength_{kMaxDataLength};
   std::atomic<bool> busy_{false};
   std::atomic<bool> opened_{false};
   CEvent stateChanged_{CEvent::Mode::kAutoReset, false};
+  std::mutex watcherLock_;
+  std::shared_ptr<CEvent> stateWatcher_;  // under watcherLock_
   std::atomic<bool> lightSynced_{false};
   CHidDevice wired_;
   CHidDevice receiver_;

@@ -106,8 +106,16 @@ uint32_t CLightSyncGenerator::MillisecondsToNextTick(uint32_t nowMs) const {
 // --------------------------------------------------------------- targets
 
 void CLightSyncTargets::Set(std::vector<Target> targets) {
-  std::lock_guard lock(mutex_);
-  targets_ = std::move(targets);
+  {
+    std::lock_guard lock(mutex_);
+    targets_ = std::move(targets);
+    // A channel left out of the list keeps the event: it then only wakes
+    // the thread for nothing.
+    for (const Target& target : targets_) {
+      if (target.channel != nullptr) target.channel->WatchState(changed_);
+    }
+  }
+  changed_->Set();
 }
 
 bool CLightSyncTargets::AnyJoined() const {
@@ -144,13 +152,14 @@ StopOutcome CLightSync::Stop(int boundMs) { return thread_.Stop(boundMs); }
 
 void CLightSync::Run(CEvent& stop) {
   CLightSyncGenerator generator;
-  uint32_t waitMs = 1;
+  int waitMs = 0;
   for (;;) {
-    if (stop.Wait(static_cast<int>(waitMs))) break;
+    if (WaitForAny({&stop, &targets_.Changed()}, waitMs) == 0) break;
+    wakeups_.fetch_add(1);
     if (!targets_.AnyJoined()) {
-      // Nobody syncs: rest, but wake at once for a stop. The tick count
-      // keeps its value.
-      waitMs = kIdleWaitMs;
+      // Nobody syncs: sleep until a channel or the list changes (or the
+      // stop). The tick count keeps its value.
+      waitMs = kWaitForever;
       continue;
     }
     const uint32_t now = clock_();
@@ -158,7 +167,7 @@ void CLightSync::Run(CEvent& stop) {
       if (targets_.SendFrame(*frame) > 0) framesSent_.fetch_add(1);
     }
     // A tick needs the clock to advance by 2 ms: waking sooner finds nothing.
-    waitMs = generator.MillisecondsToNextTick(clock_());
+    waitMs = static_cast<int>(generator.MillisecondsToNextTick(clock_()));
   }
   DebugLog("同步灯光线程设定退出");
 }

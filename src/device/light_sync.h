@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -90,15 +91,19 @@ class CLightSyncGenerator {
 // The devices the thread may write to: each one's command channel (whose
 // lightSynced flag says whether it joined) and light engine. Replaced by the
 // UI thread when the device list changes; the thread reads it under the same
-// lock, so a device leaves the list before it may go away.
+// lock, so a device leaves the list before it may go away. Each target's
+// channel tells Changed() when it opens, closes, joins or leaves, and so
+// does a new list, so that the thread sleeps while nobody joined.
 class CLightSyncTargets {
  public:
   struct Target {
-    const CDeviceChannel* channel = nullptr;
+    CDeviceChannel* channel = nullptr;
     CLightEngine* engine = nullptr;
   };
 
   void Set(std::vector<Target> targets);
+  // Auto-reset; the light-sync thread is its one waiter.
+  CEvent& Changed() { return *changed_; }
   // Whether a device joined whose command channel is open.
   bool AnyJoined() const;
   // Writes the colour into every zone of every joined device; returns the
@@ -108,6 +113,8 @@ class CLightSyncTargets {
  private:
   mutable std::mutex mutex_;
   std::vector<Target> targets_;
+  // Shared with the target channels, which may outlive this list.
+  const std::shared_ptr<CEvent> changed_ = std::make_shared<CEvent>(CEvent::Mode::kAutoReset, false);
 };
 
 class CLightSync {
@@ -133,9 +140,8 @@ class CLightSync {
   bool IsRunning() const { return thread_.IsRunning(); }
   // Frames sent to at least one device since the start.
   uint64_t FramesSent() const { return framesSent_.load(); }
-
-  // How long the thread rests while no device has joined.
-  static constexpr uint32_t kIdleWaitMs = 1000;
+  // How often the thread woke up (a step, a change of the targets, or its stop).
+  uint64_t Wakeups() const { return wakeups_.load(); }
 
  private:
   void Run(CEvent& stop);
@@ -144,6 +150,7 @@ class CLightSync {
   std::atomic<uint64_t> parameters_{0};
   CLightSyncTargets targets_;
   std::atomic<uint64_t> framesSent_{0};
+  std::atomic<uint64_t> wakeups_{0};
   CWorkerThread thread_;
 };
 

@@ -257,10 +257,30 @@ TEST_F(LightSyncDevices, TheThreadDrivesJoinedDevicesAndRestsWhenNoneIsLeft) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(sync.FramesSent(), frames);
 
-  // Resting in its one-second wait, it still stops at once.
+  // Resting, it still stops at once.
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(sync.Stop(1000), StopOutcome::kEnded);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+}
+
+TEST_F(LightSyncDevices, WithNobodyJoinedTheThreadWakesOnlyForAChange) {
+  ASSERT_TRUE(sync.Start());
+  ASSERT_TRUE(WaitUntil([&] { return sync.Wakeups() >= 1; }));
+  const uint64_t resting = sync.Wakeups();
+  // Longer than any polling period the thread might fall back to.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(sync.Wakeups(), resting);
+  // A channel that closes, a new list, a device that joins: each wakes it.
+  devices[1]->channel.CloseAll();
+  ASSERT_TRUE(WaitUntil([&] { return sync.Wakeups() > resting; }));
+  const uint64_t afterClose = sync.Wakeups();
+  std::vector<CLightSyncTargets::Target> targets{{&devices[0]->channel, &devices[0]->engine}};
+  sync.Targets().Set(targets);
+  ASSERT_TRUE(WaitUntil([&] { return sync.Wakeups() > afterClose; }));
+  sync.SetParameters(Params(SyncEffect::kSteady, 2, 4));
+  devices[0]->channel.SetLightSynced(true);
+  EXPECT_TRUE(WaitUntil([&] { return sync.FramesSent() > 0; }));
+  EXPECT_EQ(sync.Stop(1000), StopOutcome::kEnded);
 }
 
 TEST_F(LightSyncDevices, NewParametersTakeEffectAtTheNextFrame) {

@@ -151,10 +151,11 @@ bool ScenarioRunner::Start(std::string& error) {
     return false;
   }
 
-  // The main window; discovery passes come from the script ("scan").
+  // The main window; discovery passes come from the script ("scan"), or
+  // from the program's own scan thread when the script asks for it.
   MainWindowOptions options;
   options.fonts = fonts_.get();
-  options.startScan = false;
+  options.startScan = setup_.discoveryThread;
   window_ = std::make_unique<CMainWnd>(options);
   if (!window_->Create(nullptr, kAppName, QSize(800, 572))) {
     error = "the main window cannot be built: " + CDialogBuilder::LastError();
@@ -241,7 +242,7 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
   const std::string& command = w[0].text;
   const size_t n = w.size();
 
-  if (command == "emulate" || command == "screen") {
+  if (command == "emulate" || command == "screen" || command == "discovery") {
     return Outcome::Fail(command + " before the first command", "it on line " + std::to_string(line.number));
   }
   if (command == "click") return n == 2 ? Click(w[1].text) : Usage("click NAME", w);
@@ -294,6 +295,11 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
     if (n != 1) return Usage("heartbeat", w);
     if (!heartbeat_) heartbeat_ = std::make_unique<scenario::UiHeartbeat>();
     heartbeat_->Restart();
+    return Outcome::Pass();
+  }
+  if (command == "stopwatch") {
+    if (n != 1) return Usage("stopwatch", w);
+    stopwatch_ = std::chrono::steady_clock::now();
     return Outcome::Pass();
   }
   if (command == "menu-click") return n == 2 ? MenuClick(w[1].text) : Usage("menu-click NAME", w);
@@ -648,6 +654,18 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
     if (longest >= *limit) {
       return Outcome::Fail("the UI thread never held up for " + std::to_string(*limit) + " ms",
                            "a stall of " + std::to_string(longest) + " ms");
+    }
+    return Outcome::Pass();
+  }
+  if (what == "elapsed-below") {
+    const std::optional<int64_t> limit = n == 2 ? ParseInteger(w[first + 1].text) : std::nullopt;
+    if (!limit) return Usage("expect elapsed-below MS", w);
+    if (!stopwatch_) return Outcome::Fail("a stopwatch started with \"stopwatch\"", "none");
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *stopwatch_).count();
+    std::printf("%s: %lld ms since the stopwatch\n", script_.path.c_str(), static_cast<long long>(elapsed));
+    if (elapsed >= *limit) {
+      return Outcome::Fail("less than " + std::to_string(*limit) + " ms", std::to_string(elapsed) + " ms");
     }
     return Outcome::Pass();
   }

@@ -3,8 +3,10 @@
 // messages, then the script's commands one after another.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +107,8 @@ class ScenarioRunner {
   std::unique_ptr<scenario::UiHeartbeat> heartbeat_;
   uint64_t mark_ = 0;
   bool markSet_ = false;
+  // Started by "stopwatch"; empty until then.
+  std::optional<std::chrono::steady_clock::time_point> stopwatch_;
   // Focus notifications seen, for Focus().
   std::vector<std::pair<const CControlUI*, std::string>> notes_;
 };

@@ -174,6 +174,7 @@ bool ReadSetup(const Script& script, ScriptSetup& setup, std::string* error) {
   setup = {};
   bool emulateSeen = false;
   bool screenSeen = false;
+  bool discoverySeen = false;
   auto fail = [error](const ScriptLine& line, const std::string& reason) {
     if (error != nullptr) *error = std::to_string(line.number) + ": " + reason;
     return false;
@@ -202,6 +203,11 @@ bool ReadSetup(const Script& script, ScriptSetup& setup, std::string* error) {
       setup.screenSet = true;
       setup.screenWidth = static_cast<int>(*width);
       setup.screenHeight = static_cast<int>(*height);
+    } else if (command == "discovery") {
+      if (discoverySeen) return fail(line, "discovery given twice");
+      if (line.words.size() != 2 || line.words[1].text != "thread") return fail(line, "expected \"discovery thread\"");
+      discoverySeen = true;
+      setup.discoveryThread = true;
     } else {
       break;
     }

@@ -40,6 +40,7 @@ struct ScriptSetup {
   int screenWidth = 1366;   // the size of the offscreen screen
   int screenHeight = 768;
   bool screenSet = false;   // the script has a screen line
+  bool discoveryThread = false;  // "discovery thread": passes run on their own, not only on "scan"
   size_t firstCommand = 0;  // index of the first line after the set-up
 };
 

@@ -95,6 +95,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
     return 0;
   }
   window->CenterWindow();
+  if (options.startInTray) window->HideToTray();
 
   // 7. The message loop, until the tray menu's "exit".
   QApplication::exec();

@@ -9,6 +9,9 @@ struct AppOptions {
   // The emulated products ("mouse,keyboard,pad,headset" …); empty: as the
   // environment (RIRIR_EMULATE) says, else the real devices.
   std::string emulate;
+  // Start hidden in the tray (minimised where there is no tray), as an
+  // entry that starts the program with the session would.
+  bool startInTray = false;
 };
 
 // Runs the program: private fonts, single instance (a second start wakes

@@ -18,11 +18,12 @@ RIRIR_QT_THREAD_SANITIZER_DEFAULTS()
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ririr-ezudoror [--demo] [--emulate SPEC]\n"
+    "usage: ririr-ezudoror [--demo] [--emulate SPEC] [--tray]\n"
     "  --demo           emulate a mouse, a keyboard, a mouse pad and a headset\n"
     "  --emulate SPEC   emulate the products of SPEC, a comma-separated list of\n"
     "                   mouse, keyboard, pad, headset; mouse and keyboard take\n"
-    "                   @receiver or @both (e.g. mouse@both,keyboard,pad)\n";
+    "                   @receiver or @both (e.g. mouse@both,keyboard,pad)\n"
+    "  --tray           start hidden in the tray (minimised where there is none)\n";
 
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "ririr-ezudoror: %s\n%s", problem.c_str(), kUsage);
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
         return UsageError("--emulate needs a list of products");
       }
       options.emulate = argv[++i];
+    } else if (std::strcmp(argv[i], "--tray") == 0) {
+      options.startInTray = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;

@@ -114,7 +114,7 @@ size_t CLightEngine::SetLedCount(size_t count) {
   count = std::min(count, kMaxZoneCount);
   ledCount_.store(count, std::memory_order_relaxed);
   for (auto& zone : zones_) zone.store(0, std::memory_order_relaxed);
-  zoneGeneration_.fetch_add(1, std::memory_order_release);
+  ZonesChanged();
   return count;
 }
 
@@ -125,16 +125,21 @@ uint32_t CLightEngine::GetZoneColour(size_t index) const {
 
 void CLightEngine::SetZoneColour(size_t index, uint32_t rgba) {
   if (index >= GetLedCount()) return;
-  if (zones_[index].exchange(rgba, std::memory_order_relaxed) != rgba) {
-    zoneGeneration_.fetch_add(1, std::memory_order_release);
-  }
+  if (zones_[index].exchange(rgba, std::memory_order_relaxed) != rgba) ZonesChanged();
 }
 
 void CLightEngine::FillZones(uint32_t rgba) {
   const size_t count = GetLedCount();
   bool changed = false;
   for (size_t i = 0; i < count; ++i) changed |= zones_[i].exchange(rgba, std::memory_order_relaxed) != rgba;
-  if (changed) zoneGeneration_.fetch_add(1, std::memory_order_release);
+  if (changed) ZonesChanged();
+}
+
+void CLightEngine::ZonesChanged() {
+  zoneGeneration_.fetch_add(1, std::memory_order_release);
+  if (zoneNoticeArmed_.load(std::memory_order_acquire) && zoneNoticeArmed_.exchange(false) && zoneNotifier_) {
+    zoneNotifier_();
+  }
 }
 
 size_t CLightEngine::FrameLength() const { return 3 * std::min(GetLedCount(), kFrameZoneLimit); }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace ririr {
@@ -138,6 +139,11 @@ class CLightEngine {
   // SetLedCount (any thread): a reader that saw the same number before and
   // after has nothing new to show.
   uint64_t ZoneGeneration() const { return zoneGeneration_.load(std::memory_order_acquire); }
+  // Called on the writing thread the first time the zone generation grows
+  // after ArmZoneNotice, so that a reader can sleep while nothing changes.
+  // Set before any other thread writes zones.
+  void SetZoneNotifier(std::function<void()> notifier) { zoneNotifier_ = std::move(notifier); }
+  void ArmZoneNotice() { zoneNoticeArmed_.store(true, std::memory_order_release); }
 
   // --- light frame
   // Number of bytes of the frame for the current zone count: 3 per zone, at
@@ -190,11 +196,15 @@ class CLightEngine {
  private:
   // Shared by the flash effects: toggles on time and reports whether lit.
   bool FlashTickLocked(uint32_t nowMs);
+  // The zone generation grows; an armed notice goes out.
+  void ZonesChanged();
   Rgb FixedColourLocked() const;
 
   std::array<std::atomic<uint32_t>, kMaxZoneCount> zones_;
   std::atomic<size_t> ledCount_{0};
   std::atomic<uint64_t> zoneGeneration_{0};
+  std::function<void()> zoneNotifier_;
+  std::atomic<bool> zoneNoticeArmed_{false};
 
   mutable std::recursive_mutex stateLock_;
   LightSettings settings_;

@@ -563,6 +563,8 @@ void CDeviceManager::RecordSelection(int selected) {
   currentModelCode_ = item != nullptr ? item->GetModelCode() : 0;
   currentVariant_ = item != nullptr ? item->GetVariant() : 0;
   if (item != nullptr) ShowPowerTab(item);
+  // The picture of the device chosen catches up with its lights at once.
+  if (CVantiroUSBDevice* device = item != nullptr ? item->GetDevice() : nullptr) device->WakeLightFrames();
   // From the item chosen: during its "selectchanged" the group may not have
   // cleared the previous option yet.
   UpdateSelectorArrows(selected);

@@ -15,7 +15,10 @@ constexpr uint32_t kLightFramePeriodCableMs = 5;
 constexpr uint32_t kLightFramePeriodReceiverMs = 500;
 // While the zones stand still the frame timer looks about as often as a
 // display refreshes; the first change brings it back to 5 ms.
-constexpr uint32_t kLightFramePeriodIdleMs = 16;
+// While the zones stand still the frame timer rests: a zone change wakes it
+// through the light engine's notice; this slow look covers what has none
+// (the channel closing).
+constexpr uint32_t kLightFramePeriodRestMs = 500;
 constexpr uint32_t kFirstLoadRetryMs = 3000;
 constexpr uint32_t kPowerStatusFirstMs = 50;
 constexpr uint32_t kPowerStatusPeriodMs = 5000;
@@ -39,7 +42,10 @@ CVantiroUSBDevice::CVantiroUSBDevice(std::shared_ptr<IHidBackend> backend, QWidg
                      [this](uint32_t purposes, uint64_t ticket, uint32_t online) {
                        PostMessage(messages_, kMsgPresenceAnswer, purposes | (uintptr_t{online} << 16U),
                                    static_cast<intptr_t>(ticket));
-                     }) {}
+                     }) {
+  // Any thread that changes a zone while the frame timer rests wakes it.
+  light_.SetZoneNotifier([handle = messages_.Handle()] { PostMessage(handle, kMsgZonesChanged, 0, 0); });
+}
 
 CVantiroUSBDevice::~CVantiroUSBDevice() {
   StopThreads();
@@ -108,6 +114,7 @@ void CVantiroUSBDevice::SetLightingEnabled(bool enabled) {
   // out, not even a frame that waits or a keep-alive. On: the next frame is
   // made whole.
   RestartFrames();
+  WakeLightFrames();
   // The keyboard runs its own effects again once the host lets go of its lights.
   if (enabled && modelId_ == kModelKeyboard) commandChannel_.CmdLightControl();
 }
@@ -343,6 +350,7 @@ void CVantiroUSBDevice::StartService(IDeviceItem* item) {
 bool CVantiroUSBDevice::ThroughReceiver() const { return commandChannel_.Wireless() && commandChannel_.Opened(); }
 
 void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
+  frameTimerResting_ = false;
   lastFrameNew_ = true;  // a model's own SendLightFrame counts as new
   SendLightFrame();
   if (item == nullptr) return;
@@ -364,9 +372,19 @@ void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
   if (commandChannel_.Wireless()) {
     period = kLightFramePeriodReceiverMs;
   } else if (!lastFrameNew_) {
-    period = kLightFramePeriodIdleMs;
+    // Nothing changed: rest until the engine says a zone changed. A change
+    // since this frame was made wakes the timer at once.
+    frameTimerResting_ = true;
+    light_.ArmZoneNotice();
+    period = light_.ZoneGeneration() != frameGeneration_ ? kLightFramePeriodCableMs : kLightFramePeriodRestMs;
   }
   item->ArmTimer(kTimerLightFrame, period);
+}
+
+void CVantiroUSBDevice::WakeLightFrames() {
+  if (!frameTimerResting_) return;
+  frameTimerResting_ = false;
+  if (IDeviceItem* item = OptionItem()) item->ArmTimer(kTimerLightFrame, kLightFramePeriodCableMs);
 }
 
 void CVantiroUSBDevice::OnServiceReceiverPresence(IDeviceItem* item) {
@@ -562,6 +580,10 @@ void CVantiroUSBDevice::InputThreadBody(CEvent& stop, ChannelSide side) {
 }
 
 intptr_t CVantiroUSBDevice::HandleWorkerMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  if (msg == kMsgZonesChanged) {
+    WakeLightFrames();
+    return 1;
+  }
   if (msg == kMsgPresenceAnswer) {
     OnPresenceAnswer(static_cast<uint32_t>(wParam & 0xFFFFU), static_cast<uint64_t>(lParam),
                      static_cast<uint32_t>(wParam >> 16U) & 0xFFFFU);

@@ -173,7 +173,14 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   bool IsLightingEnabled() const { return lightingEnabled_; }
   // Whether the picture follows every light frame: on while the user works
   // with the main window (it is active or the mouse is over it).
-  void SetPreviewEnabled(bool enabled) { previewEnabled_ = enabled; }
+  void SetPreviewEnabled(bool enabled) {
+    previewEnabled_ = enabled;
+    WakeLightFrames();
+  }
+  // A resting frame timer (nothing changed since the last frame) looks again
+  // at once: what the picture should show may have changed (selection,
+  // preview, lighting on or off).
+  void WakeLightFrames();
   bool IsPreviewEnabled() const { return previewEnabled_; }
   void SetPowerPollBusy(bool busy) { powerPollBusy_.store(busy); }
   bool IsPowerPollBusy() const { return powerPollBusy_.load(); }
@@ -323,6 +330,8 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
     // A presence check's answer: wParam = its purposes in bits 0-15 and
     // those found online in bits 16-31, lParam = its ticket.
     kMsgPresenceAnswer = kWmUser + 0x0302,
+    // A zone changed while the frame timer rested.
+    kMsgZonesChanged = kWmUser + 0x0303,
   };
   static constexpr size_t kPresencePurposeCount = 3;
   struct PresenceRequest {
@@ -386,6 +395,7 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   uint64_t frameGeneration_ = 0;
   bool frameWireless_ = false;
   bool lastFrameNew_ = true;  // the last frame tick drew and handed over a frame
+  bool frameTimerResting_ = false;  // armed for the slow look, waiting for a zone change
   bool hasPowerStatus_ = false;
   std::atomic<bool> hiddenInTray_{false};
   std::atomic<bool> powerPollBusy_{false};

@@ -58,6 +58,24 @@ TEST(LightEngineZones, TheGenerationGrowsOnlyWhenAZoneColourChanges) {
   EXPECT_TRUE(changed());
 }
 
+TEST(LightEngineZones, AnArmedNoticeGoesOutOnceAtTheNextChange) {
+  CLightEngine engine;
+  engine.SetLedCount(4);
+  int notices = 0;
+  engine.SetZoneNotifier([&] { ++notices; });
+  engine.SetZoneColour(0, PackZoneColour(1, 1, 1, 255));
+  EXPECT_EQ(notices, 0);  // not armed
+  engine.ArmZoneNotice();
+  engine.SetZoneColour(0, PackZoneColour(1, 1, 1, 255));
+  EXPECT_EQ(notices, 0);  // no change
+  engine.FillZones(PackZoneColour(2, 2, 2, 255));
+  engine.SetZoneColour(1, PackZoneColour(3, 3, 3, 255));
+  EXPECT_EQ(notices, 1);  // once per arming
+  engine.ArmZoneNotice();
+  engine.SetLedCount(3);
+  EXPECT_EQ(notices, 2);
+}
+
 TEST(ColourWheel, SegmentBoundariesFollowTheRamps) {
   struct Row {
     size_t index;

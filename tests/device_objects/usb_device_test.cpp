@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "device_test_support.h"
@@ -449,12 +450,18 @@ TEST_F(ServiceTimerTest, LightFrameTimerRearmsByLinkAndAFailedFrameNeverHoldsIt)
   device->HandleServiceTimer(kTimerLightFrame);
   EXPECT_EQ(item->redraws, 0);
   EXPECT_EQ(item->Armed(kTimerLightFrame), 5U);
-  // Nothing changed since: the timer looks again at display pace, until the
-  // zones change.
+  // Nothing changed since: the timer rests (a slow look only) until a zone
+  // changes, from any thread; the change wakes it at frame pace.
   device->HandleServiceTimer(kTimerLightFrame);
-  EXPECT_EQ(item->Armed(kTimerLightFrame), 16U);
-  device->SetZoneColour(0, PackZoneColour(9, 9, 9, 255));
+  EXPECT_EQ(item->Armed(kTimerLightFrame), 500U);
+  std::thread([&] { device->SetZoneColour(0, PackZoneColour(9, 9, 9, 255)); }).join();
+  EXPECT_TRUE(testing::SpinUntil([&] { return item->Armed(kTimerLightFrame) == 5U; }));
   device->HandleServiceTimer(kTimerLightFrame);
+  EXPECT_EQ(item->Armed(kTimerLightFrame), 5U);
+  // Resting again: showing the preview wakes it as well.
+  device->HandleServiceTimer(kTimerLightFrame);
+  EXPECT_EQ(item->Armed(kTimerLightFrame), 500U);
+  device->SetPreviewEnabled(true);
   EXPECT_EQ(item->Armed(kTimerLightFrame), 5U);
   // No preview while the user is away from the window.
   device->SetPreviewEnabled(false);

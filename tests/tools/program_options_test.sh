@@ -15,7 +15,7 @@ check() {  # check DESCRIPTION EXPECTED ACTUAL
   if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
 }
 
-usage_line="usage: ririr-ezudoror [--demo] [--emulate SPEC]"
+usage_line="usage: ririr-ezudoror [--demo] [--emulate SPEC] [--tray]"
 
 out=$(timeout 20 "$bin" --help 2>"$work/err"); code=$?
 check "--help exits 0" "0" "$code"

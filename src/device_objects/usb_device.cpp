@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint32_t kLightFramePeriodCableMs = 5;
 constexpr uint32_t kLightFramePeriodReceiverMs = 500;
-// While the zones stand still the frame timer looks about as often as a
-// display refreshes; the first change brings it back to 5 ms.
 // While the zones stand still the frame timer rests: a zone change wakes it
 // through the light engine's notice; this slow look covers what has none
 // (the channel closing).
@@ -389,7 +387,11 @@ void CVantiroUSBDevice::WakeLightFrames() {
 
 void CVantiroUSBDevice::OnServiceReceiverPresence(IDeviceItem* item) {
   if (item != nullptr && ThroughReceiver()) {
-    CheckPresence(kPresenceReceiver, [this](bool online) { FinishReceiverPresence(online); });
+    // An answer that comes after a switch to the cable or a close is about
+    // a link no longer in use.
+    CheckPresence(kPresenceReceiver, [this](bool online) {
+      if (ThroughReceiver()) FinishReceiverPresence(online);
+    });
     return;
   }
   // On the cable or closed the check needs no answer from the wire.

@@ -336,6 +336,8 @@ void CMainWnd::Shutdown() {
   }
   // Nothing may write into the device pages once they start to go.
   lightSync_.Targets().Set({});
+  // An answer under way ends within its time-out.
+  if (copies_) copies_->Stop();
   // Each device stops its own light and input threads, within their bounds,
   // when its page is destroyed with the window.
 }
@@ -860,8 +862,10 @@ void CMainWnd::OnMenuCommand(uintptr_t wParam) {
 }
 
 void CMainWnd::AnswerWorkTool() {
+  // Asked whether the work tool is there and answered on the copy thread:
+  // both wait for the bus and for the other program.
   CNamedMessageBus* bus = CNamedMessageBus::Default();
-  if (bus == nullptr || !bus->IsWindowPresent("WorkTool")) return;
+  if (bus == nullptr) return;
   std::array<uint8_t, 1024> block{};
   std::vector<uint32_t> words = {2, 3, 0, 2, static_cast<uint32_t>(kDeviceKindCount)};
   for (const DeviceKindEntry& kind : DeviceKinds()) {
@@ -870,7 +874,9 @@ void CMainWnd::AnswerWorkTool() {
     words.push_back(static_cast<uint32_t>(kind.model));
   }
   std::memcpy(block.data(), words.data(), words.size() * sizeof(uint32_t));
-  bus->CopyDataToWindow("WorkTool", 5, block, kDefaultCopyTimeoutMs, kAppName);
+  if (shutDown_) return;
+  if (!copies_) copies_ = std::make_unique<CCopyDataSender>(*bus);
+  copies_->Submit("WorkTool", 5, std::vector<uint8_t>(block.begin(), block.end()), kAppName, true);
 }
 
 }  // namespace ririr

@@ -16,6 +16,7 @@
 #include "device/discovery_scanner.h"
 #include "device/light_engine.h"
 #include "device/light_sync.h"
+#include "platform/qt/copy_data_sender.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/input_hook.h"
 #include "ui/language_manager.h"
@@ -231,6 +232,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // SIGTERM and SIGINT, when the options ask for them.
   std::unique_ptr<CTerminationSignals> terminationSignals_;
   CLightSync lightSync_;
+  // Answers to other programs (the work tool's requests) go out here, so a
+  // program that is slow to take them never holds this window.
+  std::unique_ptr<CCopyDataSender> copies_;
   // Removes any hook when the window goes.
   CDeviceHook hook_;
   HookDispatchCounts hookCounts_;

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/qt/copy_data_sender.h"
 #include "platform/qt/named_messages.h"
+#include "support/wait_until.h"
 
 namespace ririr {
 namespace {
@@ -196,6 +198,29 @@ TEST_F(TwoProcesses, DataCopyToAWindowThatDoesNotAnswerEndsWithTheTimeOut) {
   EXPECT_EQ(copy.exitCode, 5);
   EXPECT_NE(copy.err.find("time-out"), std::string::npos) << copy.err;
   peer.Kill();
+}
+
+TEST_F(TwoProcesses, CopiesToASlowWindowNeverHoldTheSenderAndOnlyTheNewestWaits) {
+  Peer peer({"--title", "WorkTool", "--block-copies", "1000"});
+  ASSERT_EQ(peer.NextLine(), "ready registered");
+  CNamedMessageBus bus;
+  CCopyDataSender sender(bus, 3000);
+  sender.Submit("WorkTool", 5, {1}, "Ririr ezudoror", true);
+  // The window took the first copy and holds it for a second.
+  ASSERT_EQ(peer.NextLine(), "copy 5 01 Ririr ezudoror");
+  for (uint8_t i = 2; i <= 5; ++i) sender.Submit("WorkTool", 5, {i}, "Ririr ezudoror", true);
+  // Handed over without waiting: the first copy is still unanswered.
+  CCopyDataSender::Counters counters = sender.GetCounters();
+  EXPECT_EQ(counters.answered, 0U);
+  EXPECT_EQ(counters.replaced, 3U);
+  // Only the newest of the four went out after it.
+  EXPECT_EQ(peer.NextLine(), "copy 5 05 Ririr ezudoror");
+  ASSERT_TRUE(testing::WaitUntil([&] { return sender.GetCounters().answered == 2; }));
+  EXPECT_EQ(peer.NextLine(300), "");
+  // For a title nobody has, nothing goes out.
+  sender.Submit("Nobody here", 5, {9}, "", true);
+  EXPECT_TRUE(testing::WaitUntil([&] { return sender.GetCounters().skipped == 1; }));
+  EXPECT_EQ(sender.GetCounters().failed, 0U);
 }
 
 TEST(RiririSend, ReportsUsageAndAMissingBusWithOneLine) {

@@ -7,6 +7,7 @@
 #include "device_objects/device_controls_register.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
+#include "platform/problem_report.h"
 #include "backends/hid_backend_select.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/named_messages.h"
@@ -62,7 +63,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
 
   // 3. Skin resources and the style sheet.
   const std::string skin = ProgramFolder() + "skin/";
-  if (!CResourceManager::Instance().UseSkin(skin)) DebugLogF("start-up: no style sheet in %s", skin.c_str());
+  if (!CResourceManager::Instance().UseSkin(skin)) ReportProblem("no usable skin (style sheet) in " + skin);
   QApplication::setWindowIcon(QIcon(QString::fromStdString(skin + "common/device_ico/ms_device_selected.png")));
   RegisterApplicationControls();
 
@@ -91,8 +92,9 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
   windowOptions.exitOnTerminationSignal = true;
   auto window = std::make_unique<CMainWnd>(windowOptions);
   if (!window->Create(nullptr, kAppName, QSize(800, 572))) {
-    DebugLogF("start-up: the main window cannot be built: %s", CDialogBuilder::LastError().c_str());
-    return 0;
+    // No window and nothing in the tray: the program ends and says why.
+    ReportProblem("the main window cannot be built from the skin in " + skin + ": " + CDialogBuilder::LastError());
+    return 1;
   }
   window->CenterWindow();
   if (options.startInTray) window->HideToTray();

@@ -17,8 +17,9 @@ struct AppOptions {
 // Runs the program: private fonts, single instance (a second start wakes
 // the first and returns), skin resources, control classes, named messages,
 // the HID back end, the main window and its message loop. 0, also for a
-// second start; 2 when the HID back end asked for (an emulated product list)
-// cannot be set up.
+// second start; 1 when the main window cannot be built from the skin; 2
+// when the HID back end asked for (an emulated product list) cannot be set
+// up. Both failures are said on standard error.
 int RunApplication(int& argc, char** argv, const AppOptions& options);
 
 // Registers the program's control classes with the control factory: the

@@ -10,6 +10,7 @@
 #include "platform/problem_report.h"
 #include "backends/hid_backend_select.h"
 #include "platform/qt/hook_messages.h"
+#include "platform/qt/instance_name.h"
 #include "platform/qt/named_messages.h"
 #include "platform/single_instance.h"
 #include "ui/control_factory.h"
@@ -53,9 +54,27 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
   const uint32_t wakeUp = RegisterNamedMessage(kAppName);
   DebugLogF("软件标示：%u", wakeUp);
   if (wakeUp < kFirstNamedMessageId) return 0;
+  // The instance owns a name on the session bus (one per login session);
+  // only without a bus does a lock file stand in. A check that cannot be
+  // made is said, never passed over in silence.
   auto bus = std::make_unique<CNamedMessageBus>();
-  CSingleInstance instance;
-  if (!instance.IsFirstInstance()) {
+  std::unique_ptr<CSingleInstance> lockFile;
+  bool running = false;
+  switch (ClaimInstanceName(QDBusConnection::sessionBus())) {
+    case InstanceClaim::kFirst:
+      break;
+    case InstanceClaim::kAlreadyRunning:
+      running = true;
+      break;
+    case InstanceClaim::kNoBus:
+      lockFile = std::make_unique<CSingleInstance>();
+      running = !lockFile->IsFirstInstance();
+      if (!lockFile->Problem().empty()) {
+        ReportProblem("cannot tell whether the program runs already (" + lockFile->Problem() + "); starting anyway");
+      }
+      break;
+  }
+  if (running) {
     bus->Broadcast(kAppName, 0, 1);
     bus->Flush();
     return 0;

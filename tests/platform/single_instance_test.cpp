@@ -86,10 +86,49 @@ TEST(SingleInstance, FallbackFolderIsPrivateToTheUser) {
   EXPECT_EQ(info.st_mode & 077, 0u);
 }
 
-TEST(SingleInstance, WithoutAUsableFolderTheStartGoesOn) {
+TEST(SingleInstance, WithoutAUsableFolderTheStartGoesOnAndSaysWhy) {
   CSingleInstance instance("Test instance", "/nonexistent-folder-for-ririr-tests/");
   EXPECT_TRUE(instance.IsFirstInstance());
   EXPECT_FALSE(instance.HoldsLock());
+  EXPECT_FALSE(instance.Problem().empty());
+}
+
+TEST(SingleInstance, SomethingOtherThanAFileInPlaceOfTheLockIsNeverUsed) {
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& lockPath, const std::string& elsewhere);
+  };
+  const Case cases[] = {
+      {"a link to another file",
+       [](const std::string& lock, const std::string& elsewhere) {
+         ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+       }},
+      {"a named pipe", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+      {"a folder", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0); }},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const std::string lock = temp.Path() + "Test instance.lock";
+    const std::string elsewhere = temp.Path() + "someone else's file";
+    c.plant(lock, elsewhere);
+    CSingleInstance instance("Test instance", temp.Path());
+    // The start goes on, but not silently; the link's target is not made.
+    EXPECT_TRUE(instance.IsFirstInstance()) << c.what;
+    EXPECT_FALSE(instance.HoldsLock()) << c.what;
+    EXPECT_FALSE(instance.Problem().empty()) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(elsewhere)) << c.what;
+  }
+}
+
+TEST(SingleInstance, ARuntimeFolderOthersMayWriteToIsNotUsed) {
+  TempFolder temp;
+  const std::string shared = temp.Path() + "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", shared.c_str());
+  EXPECT_EQ(CSingleInstance::RuntimeLockFolder(), "/tmp/ririr-" + std::to_string(::getuid()) + "/");
+  ASSERT_EQ(::chmod(shared.c_str(), 0700), 0);
+  EXPECT_EQ(CSingleInstance::RuntimeLockFolder(), shared + "/");
 }
 
 }  // namespace

@@ -26,4 +26,9 @@ if(RIRIR_TSAN)
   target_compile_options(ririr_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(ririr_options INTERFACE -fsanitize=thread)
 endif()
+if(RIRIR_FUZZ)
+  # Coverage feedback from every library the fuzz targets reach, not only
+  # from the targets' own files.
+  target_compile_options(ririr_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 target_link_libraries(ririr_options INTERFACE Threads::Threads)

@@ -6,9 +6,6 @@
 // The input is used at once as the profile file, the default profile, the
 // lighting configuration and the effect file "g.light" beside it, so one
 // document can reach every reader.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
@@ -16,47 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/private_folder.h"
 #include "platform/atomic_file.h"
 #include "profile/json_file.h"
 #include "profile/profile_data.h"
 
 namespace {
 
-// A private folder, removed when the process ends (the string is never
-// destroyed, so the exit handler can still use it).
-const std::string& Folder() {
-  static const std::string* const folder = [] {
-    // Memory-backed when possible: every save is flushed to disk, which would
-    // otherwise dominate the run time.
-    std::error_code ignored;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ignored)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "ririr-fuzz-profile-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) return new std::string();
-    return new std::string(std::string(buffer.data()) + "/");
-  }();
-  static const bool cleanup = [] {
-    if (!folder->empty()) {
-      std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(*folder, ignored);
-      });
-    }
-    return true;
-  }();
-  (void)cleanup;
-  return *folder;
-}
-
-void ClearFolder() {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(Folder(), ignored)) {
-    std::filesystem::remove_all(entry.path(), ignored);
-  }
-}
+const std::string& Folder() { return ririr::fuzz::PrivateFolder("profile"); }
+void ClearFolder() { ririr::fuzz::ClearPrivateFolder(Folder()); }
 
 template <typename Data>
 void Load(Data& data, const std::string& profile) {

@@ -1,11 +1,11 @@
 #include "ui/dialog_builder.h"
 
-#include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <vector>
 
 #include "platform/debug_log.h"
+#include "platform/file_reader.h"
 #include "ui/container.h"
 #include "ui/control_factory.h"
 #include "ui/paint_manager.h"
@@ -122,13 +122,14 @@ class Builder {
 
   CControlUI* BuildFile(const std::string& resourceOrPath, CContainerUI* parent) {
     const std::string path = CResourceManager::Instance().ResolveLayout(resourceOrPath);
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-      t_lastError = "cannot read layout " + path;
+    std::string text;
+    const FileReadResult read = ReadRegularFile(path, kSkinFileLimit, text);
+    if (read != FileReadResult::kOk) {
+      t_lastError = "cannot read layout " + path + " (" + Describe(read) + ")";
       DebugLog(t_lastError);
       return nullptr;
     }
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     Builder nested(callback_, manager_, depth_ + 1);
     return nested.Build(xml, parent, path);
   }

@@ -1,7 +1,8 @@
 // What the skin layer does with skin and language files that cannot be
 // used: a FIFO (or folder) where a file belongs is refused at once instead
-// of blocking start-up, and the language list refuses JSON nested past the
-// parser's limit without throwing.
+// of blocking start-up, the language list refuses JSON nested past the
+// parser's limit without throwing, and a layout nested absurdly deep builds
+// its first levels and the rest of the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -138,6 +139,57 @@ TEST_F(SkinFilesTest, ALanguageListNestedTooDeeplyIsRefusedAndLeftInPlace) {
     ASSERT_EQ(ReadRegularFile(path, kSettingsFileLimit, kept), FileReadResult::kOk);
     EXPECT_EQ(kept, text);
   }
+}
+
+// The length of the chain of first children from `control` down.
+int ChainLength(CControlUI* control) {
+  int length = 0;
+  while (control != nullptr) {
+    ++length;
+    auto* container = qobject_cast<CContainerUI*>(control);
+    control = container != nullptr && container->GetCount() > 0 ? container->GetItemAt(0) : nullptr;
+  }
+  return length;
+}
+
+TEST_F(SkinFilesTest, LayoutNestingIsCappedAndTheRestOfTheFileBuilds) {
+  constexpr int kLevels = 5000;
+  std::string xml = "<VerticalLayout name=\"root\">";
+  for (int i = 0; i < kLevels; ++i) xml += "<VerticalLayout>";
+  xml += "<Label name=\"deepest\"/>";
+  for (int i = 0; i < kLevels; ++i) xml += "</VerticalLayout>";
+  xml += "<Label name=\"after\"/></VerticalLayout>";
+  TempFolder temp;
+  ASSERT_TRUE(WriteFileAtomically(temp.Path() + "deep.xml", xml));
+  CResourceManager::Instance().SetSkinFolder(temp.Path());
+
+  LogCapture log;
+  std::unique_ptr<CControlUI> root(CDialogBuilder::Create("deep.xml", nullptr, &manager));
+  ASSERT_NE(root, nullptr) << CDialogBuilder::LastError();
+  manager.AttachRoot(root.get());
+  EXPECT_EQ(ChainLength(root.get()), CDialogBuilder::kMaxNesting);
+  EXPECT_EQ(manager.FindControl("deepest"), nullptr);
+  CControlUI* after = manager.FindControl("after");
+  ASSERT_NE(after, nullptr) << "the elements after the deep branch are built";
+  EXPECT_EQ(after->GetParentControl(), root.get());
+  EXPECT_EQ(qobject_cast<CContainerUI*>(root.get())->GetCount(), 2);
+  EXPECT_EQ(log.CountContaining(temp.Path() + "deep.xml"), 1) << "one log line names the file";
+}
+
+TEST_F(SkinFilesTest, IncludedLayoutsCountTowardsTheSameCap) {
+  // Each file nests 40 levels and includes the next one inside its deepest level.
+  TempFolder temp;
+  for (int file = 0; file < 3; ++file) {
+    std::string xml;
+    for (int i = 0; i < 40; ++i) xml += "<VerticalLayout>";
+    if (file < 2) xml += "<Include source=\"part" + std::to_string(file + 1) + ".xml\"/>";
+    for (int i = 0; i < 40; ++i) xml += "</VerticalLayout>";
+    ASSERT_TRUE(WriteFileAtomically(temp.Path() + "part" + std::to_string(file) + ".xml", xml));
+  }
+  CResourceManager::Instance().SetSkinFolder(temp.Path());
+  std::unique_ptr<CControlUI> root(CDialogBuilder::Create("part0.xml", nullptr, &manager));
+  ASSERT_NE(root, nullptr) << CDialogBuilder::LastError();
+  EXPECT_EQ(ChainLength(root.get()), CDialogBuilder::kMaxNesting);
 }
 
 }  // namespace

@@ -16,6 +16,15 @@ inline constexpr size_t kSettingsFileLimit = 4 * 1024 * 1024;
 // Profiles, macros and the program's other JSON data files: the limit the
 // JSON file helpers have always used; none of ours comes near it.
 inline constexpr size_t kJsonFileLimit = 64 * 1024 * 1024;
+// Skin files: layouts, the resource index "res.xml" and the style sheet.
+// Our largest layout is some 40 KB.
+inline constexpr size_t kSkinFileLimit = 4 * 1024 * 1024;
+// Skin images (PNG and the like); ours are under 100 KB.
+inline constexpr size_t kImageFileLimit = 32 * 1024 * 1024;
+// The language list ("Language.config") and the language text files.
+inline constexpr size_t kLanguageFileLimit = 4 * 1024 * 1024;
+// The private fonts; a CJK font is some 20 MB.
+inline constexpr size_t kFontFileLimit = 64 * 1024 * 1024;
 // A line of /proc/<pid>/stat: a few hundred bytes.
 inline constexpr size_t kProcessStatFileLimit = 4 * 1024;
 // A report descriptor in sysfs is at most 4 KiB (HID_MAX_DESCRIPTOR_SIZE).

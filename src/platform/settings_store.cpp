@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "platform/atomic_file.h"
 #include "platform/file_reader.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
+#include "platform/json_text.h"
 
 namespace ririr {
 namespace {
@@ -116,16 +116,15 @@ LoadState Load(const std::string& path, Json::Value& root) {
     DebugLogF("settings: %s is %s and is left as it is", path.c_str(), Describe(read));
     return LoadState::kUnusable;
   }
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value parsed;
-  std::string errors;
-  if (reader->parse(text.data(), text.data() + text.size(), &parsed, &errors) && parsed.isObject()) {
+  std::string error;
+  const JsonParseResult parse = ParseJson(text, parsed, &error);
+  if (parse == JsonParseResult::kOk && parsed.isObject()) {
     root = std::move(parsed);
     return LoadState::kLoaded;
   }
+  DebugLogF("settings: %s is %s: %s", path.c_str(), Describe(parse),
+            parse == JsonParseResult::kOk ? "not a JSON object" : error.c_str());
   return KeepAside(path) ? LoadState::kMissing : LoadState::kUnusable;
 }
 

@@ -17,11 +17,10 @@
 #include "platform/atomic_file.h"
 #include "platform/debug_log.h"
 #include "platform/file_reader.h"
+#include "platform/json_text.h"
 
 namespace ririr {
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool PathExists(const std::string& path) {
   struct stat info {};
@@ -87,21 +86,7 @@ std::string NextFreeId(const std::string* folder, const std::string* extension) 
 }  // namespace
 
 bool ParseJsonText(std::string_view text, Json::Value& out) {
-  out = Json::Value();
-  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
-  try {
-    Json::Reader reader;  // default features: comments allowed
-    Json::Value parsed;
-    if (!reader.parse(text.data(), text.data() + text.size(), parsed, /*collectComments=*/false)) {
-      return false;
-    }
-    out = std::move(parsed);
-    return true;
-  } catch (const std::exception&) {
-    // The reader throws when nesting exceeds its depth limit.
-    out = Json::Value();
-    return false;
-  }
+  return ParseJson(text, out) == JsonParseResult::kOk;
 }
 
 Json::Value ReadJsonFile(const std::string& path, JsonFileState* state) {

@@ -22,16 +22,18 @@ enum class JsonFileState {
   kUnreadable,  // the file exists but cannot be read (permissions, not a regular file)
 };
 
-// Reads the file whole and parses it (comments allowed, a leading UTF-8 byte
-// order mark skipped). Returns the parsed value, or a null value when the file
+// Reads the file whole and parses it with ParseJsonText (comments allowed, a
+// leading UTF-8 byte order mark skipped). Returns the parsed value, or a null value when the file
 // cannot be opened or read, is empty or does not parse; `state` (when given)
 // tells which. Never throws, never changes the file. Every call writes the
 // line "readjsonFile 错误吗：：<errno of the open>" to the debug log, and the
 // path as a second line when the content is empty.
 Json::Value ReadJsonFile(const std::string& path, JsonFileState* state = nullptr);
 
-// Parses JSON text the way ReadJsonFile parses a file's content. False (and
-// `out` null) when the text does not parse; never throws.
+// Parses JSON text the way ReadJsonFile parses a file's content (ParseJson of
+// platform/json_text.h: comments allowed, trailing commas not, nesting
+// limited to kJsonNestingLimit levels). False (and `out` null) when the text
+// does not parse; never throws.
 bool ParseJsonText(std::string_view text, Json::Value& out);
 
 // The styled, indented multi-line layout of every JSON file, ending in exactly

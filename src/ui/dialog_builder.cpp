@@ -1,11 +1,11 @@
 #include "ui/dialog_builder.h"
 
-#include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <vector>
 
 #include "platform/debug_log.h"
+#include "platform/file_reader.h"
 #include "ui/container.h"
 #include "ui/control_factory.h"
 #include "ui/paint_manager.h"
@@ -27,8 +27,10 @@ std::string LowerAscii(std::string text) {
 
 class Builder {
  public:
-  Builder(IDialogBuilderCallback* callback, CPaintManagerUI* manager, int depth)
-      : callback_(callback), manager_(manager), depth_(depth) {}
+  // `depth` counts the includes around this file, `outerNesting` the
+  // elements open around its <Include>.
+  Builder(IDialogBuilderCallback* callback, CPaintManagerUI* manager, int depth, int outerNesting)
+      : callback_(callback), manager_(manager), depth_(depth), outerNesting_(outerNesting) {}
 
   CControlUI* Build(QXmlStreamReader& xml, CContainerUI* parent, const std::string& source) {
     CControlUI* top = nullptr;
@@ -41,6 +43,18 @@ class Builder {
         continue;
       }
       if (token != QXmlStreamReader::StartElement) continue;
+      // Each control added below a deep chain costs a walk of the chain, so
+      // an absurdly deep file would take time with the square of its depth:
+      // past the cap the element is skipped with all it holds.
+      if (outerNesting_ + static_cast<int>(open.size()) >= CDialogBuilder::kMaxNesting) {
+        if (!nestingLogged_) {
+          DebugLogF("layout %s: elements nested deeper than %d levels skipped (line %lld)", source.c_str(),
+                    CDialogBuilder::kMaxNesting, static_cast<long long>(xml.lineNumber()));
+          nestingLogged_ = true;
+        }
+        xml.skipCurrentElement();
+        continue;
+      }
       const std::string element = xml.name().toString().toStdString();
       CControlUI* holder = open.empty() ? nullptr : open.back();
 
@@ -67,7 +81,7 @@ class Builder {
           DebugLogF("layout %s: includes nested too deeply", source.c_str());
           continue;
         }
-        CControlUI* included = BuildFile(file, target);
+        CControlUI* included = BuildFile(file, target, static_cast<int>(open.size()));
         if (included != nullptr && target == nullptr && holder != nullptr && !holder->AddLayoutChild(included)) {
           delete included;
           included = nullptr;
@@ -120,16 +134,18 @@ class Builder {
     return top;
   }
 
-  CControlUI* BuildFile(const std::string& resourceOrPath, CContainerUI* parent) {
+  // Builds a layout file, its elements starting `nesting` levels deep.
+  CControlUI* BuildFile(const std::string& resourceOrPath, CContainerUI* parent, int nesting) {
     const std::string path = CResourceManager::Instance().ResolveLayout(resourceOrPath);
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-      t_lastError = "cannot read layout " + path;
+    std::string text;
+    const FileReadResult read = ReadRegularFile(path, kSkinFileLimit, text);
+    if (read != FileReadResult::kOk) {
+      t_lastError = "cannot read layout " + path + " (" + Describe(read) + ")";
       DebugLog(t_lastError);
       return nullptr;
     }
-    QXmlStreamReader xml(&file);
-    Builder nested(callback_, manager_, depth_ + 1);
+    QXmlStreamReader xml(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    Builder nested(callback_, manager_, depth_ + 1, outerNesting_ + nesting);
     return nested.Build(xml, parent, path);
   }
 
@@ -137,6 +153,8 @@ class Builder {
   IDialogBuilderCallback* callback_;
   CPaintManagerUI* manager_;
   int depth_;
+  int outerNesting_;
+  bool nestingLogged_ = false;
 };
 
 }  // namespace
@@ -145,8 +163,8 @@ CControlUI* CDialogBuilder::Create(std::string_view resourceOrPath, IDialogBuild
                                    CPaintManagerUI* manager, CContainerUI* parent) {
   t_lastError.clear();
   t_windowAttributes.clear();
-  Builder builder(callback, manager, 0);
-  return builder.BuildFile(std::string(resourceOrPath), parent);
+  Builder builder(callback, manager, 0, 0);
+  return builder.BuildFile(std::string(resourceOrPath), parent, 0);
 }
 
 CControlUI* CDialogBuilder::CreateFromText(std::string_view xml, IDialogBuilderCallback* callback,
@@ -154,7 +172,7 @@ CControlUI* CDialogBuilder::CreateFromText(std::string_view xml, IDialogBuilderC
   t_lastError.clear();
   t_windowAttributes.clear();
   QXmlStreamReader reader(QByteArray(xml.data(), static_cast<qsizetype>(xml.size())));
-  Builder builder(callback, manager, 0);
+  Builder builder(callback, manager, 0, 0);
   return builder.Build(reader, parent, "<text>");
 }
 

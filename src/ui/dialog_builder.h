@@ -24,6 +24,13 @@ class IDialogBuilderCallback {
 
 class CDialogBuilder {
  public:
+  // How deep elements nest in one build, the top element at level 1, a
+  // <Window> frame counting as a level and the elements of an included
+  // file continuing from the level of the <Include>. An element deeper than
+  // this is skipped with everything in it (a debug line names the file);
+  // the rest of the layout builds. Our skins nest fewer than ten levels.
+  static constexpr int kMaxNesting = 64;
+
   // Builds from a resource id of "res.xml" or a file under the skin folder.
   // With `parent` the top element's control is added to it. Returns the top
   // control, or nullptr when the file cannot be read or parsed.

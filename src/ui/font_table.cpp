@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/debug_log.h"
+#include "platform/file_reader.h"
 #include "platform/folders.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_types.h"
@@ -81,13 +82,14 @@ int CFontTable::LoadPrivateFonts(const std::string& folder) {
   for (const std::string& name : PrivateFontFiles()) {
     const std::string path = base + name;
     if (loaded_.count(path) != 0) continue;
-    QFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-      DebugLogF("font %s is missing; skipped", path.c_str());
+    std::string bytes;
+    const FileReadResult read = ReadRegularFile(path, kFontFileLimit, bytes);
+    if (read != FileReadResult::kOk) {
+      DebugLogF("font %s is %s; skipped", path.c_str(), Describe(read));
       continue;
     }
     // From memory, so the file is not held open for the life of the program.
-    if (QFontDatabase::addApplicationFontFromData(file.readAll()) < 0) {
+    if (QFontDatabase::addApplicationFontFromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))) < 0) {
       DebugLogF("font %s cannot be read as a font; skipped", path.c_str());
       continue;
     }

@@ -1,16 +1,14 @@
 #include "ui/language_manager.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cctype>
-#include <memory>
-
-#include <json/json.h>
 
 #include "platform/debug_log.h"
+#include "platform/file_reader.h"
 #include "platform/folders.h"
+#include "platform/json_text.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_types.h"
 #include "ui/window_registry.h"
@@ -25,24 +23,33 @@ std::string LowerAscii(std::string_view text) {
   return out;
 }
 
-std::optional<QByteArray> ReadFile(const std::string& path) {
-  QFile file(ToQString(path));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll();
+// The whole of a language list or text file; nothing (and a debug line
+// naming the file) when it is missing, not a regular file, unreadable or too
+// large. A FIFO or device at the path is refused at once, never waited on.
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::string text;
+  const FileReadResult read = ReadRegularFile(path, kLanguageFileLimit, text);
+  if (read != FileReadResult::kOk) {
+    DebugLogF("language: %s is %s", path.c_str(), Describe(read));
+    return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace
 
-std::optional<std::vector<LanguageEntry>> ParseLanguageConfig(std::string_view json) {
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+std::optional<std::vector<LanguageEntry>> ParseLanguageConfig(std::string_view json, std::string* error) {
   Json::Value document;
-  std::string errors;
-  if (!reader->parse(json.data(), json.data() + json.size(), &document, &errors) || !document.isObject()) {
+  std::string parseError;
+  if (ParseJson(json, document, &parseError) != JsonParseResult::kOk) {
+    if (error != nullptr) *error = parseError;
     return std::nullopt;
   }
-  const Json::Value& list = document["Language"];
-  if (!list.isArray()) return std::nullopt;
+  const Json::Value& list = document.isObject() ? document["Language"] : Json::Value::nullSingleton();
+  if (!list.isArray()) {
+    if (error != nullptr) *error = "no \"Language\" array";
+    return std::nullopt;
+  }
   auto text = [](const Json::Value& object, const char* name) {
     const Json::Value& value = object[name];
     return value.isString() ? value.asString() : std::string();
@@ -63,9 +70,14 @@ std::optional<std::vector<LanguageEntry>> ParseLanguageConfig(std::string_view j
 }
 
 std::optional<std::vector<LanguageEntry>> ReadLanguageConfig(const std::string& path) {
-  const auto bytes = ReadFile(path);
-  if (!bytes) return std::nullopt;
-  return ParseLanguageConfig(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())));
+  const auto text = ReadFile(path);
+  if (!text) return std::nullopt;
+  std::string error;
+  auto entries = ParseLanguageConfig(*text, &error);
+  // The list belongs to the read-only defaults: it is left as it is and the
+  // program goes on without a language list.
+  if (!entries) DebugLogF("language: %s cannot be used (%s); no language list", path.c_str(), error.c_str());
+  return entries;
 }
 
 std::optional<std::map<std::string, std::string>> ParseLanguageFile(std::string_view xml, std::string* error) {
@@ -121,13 +133,13 @@ std::string CLanguageManager::ResolveFile(std::string_view file) const {
 
 bool CLanguageManager::LoadLanguageFile(std::string_view file) {
   const std::string path = ResolveFile(file);
-  const auto bytes = ReadFile(path);
-  if (!bytes) {
+  const auto text = ReadFile(path);
+  if (!text) {
     DebugLogF("language file %s cannot be read", path.c_str());
     return false;
   }
   std::string error;
-  auto texts = ParseLanguageFile(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())), &error);
+  auto texts = ParseLanguageFile(*text, &error);
   if (!texts) {
     DebugLogF("language file %s: %s", path.c_str(), error.c_str());
     return false;

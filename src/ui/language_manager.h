@@ -53,8 +53,12 @@ struct LanguageEntry {
 };
 
 // The language list of a "Language.config" text; nothing when it is not JSON
-// or has no "Language" array.
-std::optional<std::vector<LanguageEntry>> ParseLanguageConfig(std::string_view json);
+// (see ParseJson: comments allowed, nesting limited) or has no "Language"
+// array. `error` (optional) says why.
+std::optional<std::vector<LanguageEntry>> ParseLanguageConfig(std::string_view json, std::string* error = nullptr);
+// The same from a file read with ReadRegularFile (a regular file of at most
+// kLanguageFileLimit bytes); a debug line names a file that cannot be used.
+// The file is never changed: it lives in the read-only defaults folder.
 std::optional<std::vector<LanguageEntry>> ReadLanguageConfig(const std::string& path);
 
 // The texts of a language file, keys in lower case; nothing when it is not

@@ -1,12 +1,12 @@
 #include "ui/resource_manager.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cctype>
 
 #include "platform/debug_log.h"
+#include "platform/file_reader.h"
 #include "platform/folders.h"
 #include "ui/ui_types.h"
 
@@ -38,17 +38,28 @@ void CResourceManager::SetSkinFolder(const std::string& folder) {
 
 bool CResourceManager::UseSkin(const std::string& folder) {
   SetSkinFolder(folder);
-  QFile sheet(ToQString(skinFolder_ + "style.qss"));
-  if (!sheet.open(QIODevice::ReadOnly)) return false;
-  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  const std::string path = skinFolder_ + "style.qss";
+  std::string sheet;
+  const FileReadResult read = ReadRegularFile(path, kSkinFileLimit, sheet);
+  if (read != FileReadResult::kOk) {
+    DebugLogF("style sheet %s is %s", path.c_str(), Describe(read));
+    return false;
+  }
+  qApp->setStyleSheet(QString::fromUtf8(sheet.data(), static_cast<qsizetype>(sheet.size())));
   return true;
 }
 
 // res.xml: <Res><Layout id="XML_MAIN" file="main.xml"/> ... </Res>
 void CResourceManager::ReadResourceIndex() {
-  QFile file(QString::fromStdString(skinFolder_ + "res.xml"));
-  if (!file.open(QIODevice::ReadOnly)) return;
-  QXmlStreamReader xml(&file);
+  const std::string indexPath = skinFolder_ + "res.xml";
+  std::string text;
+  const FileReadResult read = ReadRegularFile(indexPath, kSkinFileLimit, text);
+  if (read != FileReadResult::kOk) {
+    // A skin without an index names its layouts by file.
+    if (read != FileReadResult::kMissing) DebugLogF("resource index %s is %s", indexPath.c_str(), Describe(read));
+    return;
+  }
+  QXmlStreamReader xml(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
     const auto attributes = xml.attributes();
@@ -56,7 +67,7 @@ void CResourceManager::ReadResourceIndex() {
     const QString path = attributes.value("file").toString();
     if (!id.isEmpty() && !path.isEmpty()) resources_[Lower(id.toStdString())] = NativePath(path.toStdString());
   }
-  if (xml.hasError()) DebugLogF("res.xml: %s", xml.errorString().toStdString().c_str());
+  if (xml.hasError()) DebugLogF("%s: %s", indexPath.c_str(), xml.errorString().toStdString().c_str());
 }
 
 std::string CResourceManager::SkinPath(std::string_view relative) const {
@@ -74,8 +85,17 @@ QPixmap CResourceManager::LoadImage(std::string_view file) {
   const std::string key = NativePath(file);
   const auto it = images_.find(key);
   if (it != images_.end()) return it->second;
-  QPixmap pixmap(QString::fromStdString(SkinPath(key)));
-  if (pixmap.isNull()) DebugLogF("image not found: %s", key.c_str());
+  // Read like every other skin file, so a FIFO or device at the path is
+  // refused instead of waited on.
+  QPixmap pixmap;
+  std::string bytes;
+  const FileReadResult read = ReadRegularFile(SkinPath(key), kImageFileLimit, bytes);
+  if (read == FileReadResult::kOk) {
+    pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
+  }
+  if (pixmap.isNull()) {
+    DebugLogF("image not found: %s (%s)", key.c_str(), read == FileReadResult::kOk ? "not an image" : Describe(read));
+  }
   images_[key] = pixmap;
   return pixmap;
 }

@@ -12,11 +12,13 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_reader.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace ririr {
 namespace {
 
+using testing::LogCapture;
 using testing::ScopedEnv;
 using testing::TempFolder;
 
@@ -181,14 +183,25 @@ TEST(SettingsStore, WhatIsNotAReadableFileIsLeftAlone) {
 }
 
 TEST(SettingsStore, CorruptFileIsKeptAsideAndNeverOverwritten) {
-  const char* corrupt[] = {"{ \"SOFTWARE\\\\Ririr ezudoror\": { \"LANGUAGE\": ", "[1, 2, 3]", "", "\"text\""};
-  for (const char* content : corrupt) {
-    SCOPED_TRACE(content);
+  // Nesting past the parser's limit (a file of 2 KB) must not stop the
+  // program: it is kept aside like any other unusable file.
+  std::string deepObject = "{ \"SOFTWARE\\\\Ririr ezudoror\": ";
+  for (int i = 0; i < 300; ++i) deepObject += "{\"a\":";
+  deepObject += "1" + std::string(301, '}');
+  const std::string corrupt[] = {"{ \"SOFTWARE\\\\Ririr ezudoror\": { \"LANGUAGE\": ",
+                                 "[1, 2, 3]",
+                                 "",
+                                 "\"text\"",
+                                 std::string(1200, '['),
+                                 deepObject};
+  for (const std::string& content : corrupt) {
+    SCOPED_TRACE(content.substr(0, 60));
     TempFolder temp;
     const std::string path = temp.Path() + "settings.json";
     ASSERT_TRUE(WriteFileAtomically(path, content));
     ASSERT_TRUE(WriteFileAtomically(path + ".bad", "an older corrupt file"));
 
+    LogCapture log;
     CSettingsStore store(path);
     uint32_t dword = 5;
     EXPECT_FALSE(store.GetDword(kKey, kLanguageValueName, dword));
@@ -202,6 +215,7 @@ TEST(SettingsStore, CorruptFileIsKeptAsideAndNeverOverwritten) {
     EXPECT_EQ(kept, content);
     ASSERT_EQ(ReadRegularFile(path + ".bad", kSettingsFileLimit, kept), FileReadResult::kOk);
     EXPECT_EQ(kept, "an older corrupt file");
+    EXPECT_TRUE(log.Contains("kept as " + path + ".bad.1"));
   }
 }
 

@@ -63,7 +63,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
   // 3. Skin resources and the style sheet.
   const std::string skin = ProgramFolder() + "skin/";
   if (!CResourceManager::Instance().UseSkin(skin)) DebugLogF("start-up: no style sheet in %s", skin.c_str());
-  QApplication::setWindowIcon(QIcon(QString::fromStdString(skin + "common/device_ico/ms_device_selected.png")));
+  QApplication::setWindowIcon(QIcon(CResourceManager::Instance().LoadImage("common/device_ico/ms_device_selected.png")));
   RegisterApplicationControls();
 
   // 4. Named messages.

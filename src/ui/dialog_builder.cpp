@@ -1,11 +1,12 @@
 #include "ui/dialog_builder.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <vector>
 
 #include "platform/debug_log.h"
+#include "platform/qt/file_paths.h"
 #include "ui/container.h"
 #include "ui/control_factory.h"
 #include "ui/paint_manager.h"
@@ -122,13 +123,13 @@ class Builder {
 
   CControlUI* BuildFile(const std::string& resourceOrPath, CContainerUI* parent) {
     const std::string path = CResourceManager::Instance().ResolveLayout(resourceOrPath);
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray file;
+    if (!ReadFileBytes(path, CResourceManager::kSkinFileLimit, file)) {
       t_lastError = "cannot read layout " + path;
       DebugLog(t_lastError);
       return nullptr;
     }
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(file);
     Builder nested(callback_, manager_, depth_ + 1);
     return nested.Build(xml, parent, path);
   }

@@ -1,17 +1,24 @@
 #include "ui/font_table.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QByteArray>
 #include <QFontDatabase>
 #include <cmath>
 
 #include "platform/debug_log.h"
 #include "platform/folders.h"
+#include "platform/qt/file_paths.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_types.h"
 #include "ui/window_registry.h"
 
 namespace ririr {
+namespace {
+
+// The largest private font read; the CJK faces are the big ones, about 16 MiB.
+constexpr size_t kFontFileLimit = 64 * 1024 * 1024;
+
+}  // namespace
 
 const QStringList CFontTable::kFallbackFamilies = {QString::fromLatin1(CFontTable::kFaceName), "Verdana",
                                                    "DejaVu Sans",  "Noto Sans", "Liberation Sans"};
@@ -81,13 +88,13 @@ int CFontTable::LoadPrivateFonts(const std::string& folder) {
   for (const std::string& name : PrivateFontFiles()) {
     const std::string path = base + name;
     if (loaded_.count(path) != 0) continue;
-    QFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!ReadFileBytes(path, kFontFileLimit, bytes)) {
       DebugLogF("font %s is missing; skipped", path.c_str());
       continue;
     }
     // From memory, so the file is not held open for the life of the program.
-    if (QFontDatabase::addApplicationFontFromData(file.readAll()) < 0) {
+    if (QFontDatabase::addApplicationFontFromData(bytes) < 0) {
       DebugLogF("font %s cannot be read as a font; skipped", path.c_str());
       continue;
     }
@@ -101,7 +108,7 @@ int CFontTable::LoadPrivateFonts() { return LoadPrivateFonts(ProgramFolder() + "
 
 void CFontTable::SetUpForProgram() {
   const std::string folder = ProgramFolder() + "Font/";
-  if (QFile::exists(ToQString(folder))) {
+  if (PathExists(folder)) {
     LoadPrivateFonts(folder);
     Rebuild();
   }

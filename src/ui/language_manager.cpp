@@ -11,6 +11,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/folders.h"
+#include "platform/qt/file_paths.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_types.h"
 #include "ui/window_registry.h"
@@ -26,9 +27,9 @@ std::string LowerAscii(std::string_view text) {
 }
 
 std::optional<QByteArray> ReadFile(const std::string& path) {
-  QFile file(ToQString(path));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll();
+  QByteArray bytes;
+  if (!ReadFileBytes(path, CResourceManager::kSkinFileLimit, bytes)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ std::string CLanguageManager::ResolveFile(std::string_view file) const {
   const std::string native = NativePath(file);
   if (!native.empty() && native.front() == '/') return native;
   const std::string inSkin = CResourceManager::Instance().SkinPath(native);
-  if (QFileInfo::exists(ToQString(inSkin))) return inSkin;
+  if (PathExists(inSkin)) return inSkin;
   const QString configFolder = QFileInfo(ToQString(configPath_)).absolutePath();
   return ToStdString(configFolder) + "/" + native;
 }

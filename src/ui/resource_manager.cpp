@@ -1,13 +1,14 @@
 #include "ui/resource_manager.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QByteArray>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cctype>
 
 #include "platform/debug_log.h"
 #include "platform/folders.h"
+#include "platform/qt/file_paths.h"
 #include "ui/ui_types.h"
 
 namespace ririr {
@@ -38,17 +39,19 @@ void CResourceManager::SetSkinFolder(const std::string& folder) {
 
 bool CResourceManager::UseSkin(const std::string& folder) {
   SetSkinFolder(folder);
-  QFile sheet(ToQString(skinFolder_ + "style.qss"));
-  if (!sheet.open(QIODevice::ReadOnly)) return false;
-  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  // The skin's files are read by path bytes, so that a program folder whose
+  // name is not UTF-8 still finds them (platform/qt/file_paths.h).
+  QByteArray sheet;
+  if (!ReadFileBytes(skinFolder_ + "style.qss", kSkinFileLimit, sheet)) return false;
+  qApp->setStyleSheet(QString::fromUtf8(sheet));
   return true;
 }
 
 // res.xml: <Res><Layout id="XML_MAIN" file="main.xml"/> ... </Res>
 void CResourceManager::ReadResourceIndex() {
-  QFile file(QString::fromStdString(skinFolder_ + "res.xml"));
-  if (!file.open(QIODevice::ReadOnly)) return;
-  QXmlStreamReader xml(&file);
+  QByteArray index;
+  if (!ReadFileBytes(skinFolder_ + "res.xml", kSkinFileLimit, index)) return;
+  QXmlStreamReader xml(index);
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
     const auto attributes = xml.attributes();
@@ -74,8 +77,11 @@ QPixmap CResourceManager::LoadImage(std::string_view file) {
   const std::string key = NativePath(file);
   const auto it = images_.find(key);
   if (it != images_.end()) return it->second;
-  QPixmap pixmap(QString::fromStdString(SkinPath(key)));
-  if (pixmap.isNull()) DebugLogF("image not found: %s", key.c_str());
+  QPixmap pixmap;
+  QByteArray bytes;
+  if (!ReadFileBytes(SkinPath(key), kSkinFileLimit, bytes) || !pixmap.loadFromData(bytes)) {
+    DebugLogF("image not found: %s", key.c_str());
+  }
   images_[key] = pixmap;
   return pixmap;
 }

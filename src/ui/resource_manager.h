@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,6 +27,10 @@ class CResourceManager {
   // all the same).
   bool UseSkin(const std::string& folder);
   const std::string& GetSkinFolder() const { return skinFolder_; }
+
+  // The largest skin file read (layouts, images, the style sheet, language
+  // files); the shipped skin's largest is well under a megabyte.
+  static constexpr size_t kSkinFileLimit = 16 * 1024 * 1024;
 
   // The file of a resource id from "res.xml" ("XML_MAIN" -> ".../main.xml"),
   // or the path itself (backslashes turned into "/") under the skin folder.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/qt/file_paths.h"
 #include "platform/qt/named_messages.h"
 #include "platform/qt/thread_sanitizer_defaults.h"
 
@@ -226,8 +227,8 @@ int main(int argc, char** argv) {
     if (options.hasHex) {
       if (!ParseHex(options.hex, data)) return Usage(("bad HEX: " + options.hex).c_str());
     } else if (options.hasFile) {
-      QFile file(QString::fromStdString(options.file));
-      if (!file.open(QIODevice::ReadOnly)) return Fail(kExitFailed, "cannot read " + options.file);
+      QFile file;
+      if (!ririr::OpenFile(options.file, QIODevice::ReadOnly, file)) return Fail(kExitFailed, "cannot read " + options.file);
       // One byte more than the limit tells a file that is too large, without
       // reading all of it (it may be a pipe that never ends).
       const QByteArray bytes = file.read(static_cast<qint64>(ririr::kMaxBusCopyBytes) + 1);

@@ -83,7 +83,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
   // 3. Skin resources and the style sheet.
   const std::string skin = ProgramFolder() + "skin/";
   if (!CResourceManager::Instance().UseSkin(skin)) ReportProblem("no usable skin (style sheet) in " + skin);
-  QApplication::setWindowIcon(QIcon(QString::fromStdString(skin + "common/device_ico/ms_device_selected.png")));
+  QApplication::setWindowIcon(QIcon(CResourceManager::Instance().LoadImage("common/device_ico/ms_device_selected.png")));
   RegisterApplicationControls();
 
   // 4. Named messages.

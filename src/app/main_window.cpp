@@ -25,6 +25,7 @@
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/process_clock.h"
+#include "platform/qt/file_paths.h"
 #include "platform/qt/named_messages.h"
 #include "platform/qt/power_events.h"
 #include "platform/qt/shell.h"
@@ -134,7 +135,7 @@ CControlUI* CMainWnd::CreateControl(std::string_view className) {
   for (const PanelLayout& panel : kPanelLayouts) {
     if (className != panel.className) continue;
     const std::string path = CResourceManager::Instance().ResolveLayout(panel.file);
-    if (!QFile::exists(QString::fromStdString(path))) {
+    if (!PathExists(path)) {
       NotYetBuilt(className);
       return nullptr;
     }

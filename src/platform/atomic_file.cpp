@@ -1,10 +1,12 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -55,6 +57,64 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr std::string_view kTemporaryInfix = ".tmp.";
+constexpr size_t kTemporarySuffixLength = 6;  // the XXXXXX that mkostemp fills in
+
+bool IsTemporarySuffixChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Whether `entry` is named like a temporary file of the target `name`:
+// the name, ".tmp." and six letters or digits, as mkostemp makes them.
+bool IsTemporaryNameOf(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size() + kTemporaryInfix.size() + kTemporarySuffixLength) return false;
+  if (entry.substr(0, name.size()) != name || entry.substr(name.size(), kTemporaryInfix.size()) != kTemporaryInfix) {
+    return false;
+  }
+  for (const char c : entry.substr(name.size() + kTemporaryInfix.size())) {
+    if (!IsTemporarySuffixChar(c)) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files of the target `name` in `folder` that a write
+// killed half-way (a crash, a power cut, SIGKILL) left behind: regular files
+// of this user not modified for kStaleTemporarySeconds. A writer that is
+// still busy touches its temporary within that time, so a concurrent save of
+// the same file keeps its own. Best effort: whatever cannot be read or removed
+// stays.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+  const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folderFd) return;
+  // The listing gets a descriptor of its own; closedir closes it.
+  const int listFd = ::dup(folderFd.Get());
+  if (listFd < 0) return;
+  DIR* listing = ::fdopendir(listFd);
+  if (listing == nullptr) {
+    ::close(listFd);
+    return;
+  }
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const uid_t self = ::geteuid();
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsTemporaryNameOf(entry->d_name, name)) continue;
+    struct stat info {};
+    if (::fstatat(folderFd.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != self) continue;
+    if (now.tv_sec - info.st_mtim.tv_sec < kStaleTemporarySeconds) continue;
+    stale.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  for (const std::string& entry : stale) ::unlinkat(folderFd.Get(), entry.c_str(), 0);
+}
+
 // Makes the rename itself durable.
 void SyncFolder(const std::string& folder) {
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -89,7 +149,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     ::unlink(temporary.c_str());
     return false;
   }
-  SyncFolder(FolderOf(path));
+  const std::string folder = FolderOf(path);
+  RemoveStaleTemporaries(folder, NameOf(path));
+  SyncFolder(folder);
   return true;
 }
 

@@ -13,7 +13,15 @@ namespace ririr {
 // the target, then the folder itself is flushed. An existing file keeps its
 // permission bits; a new one gets 0644. Returns false on any failure, leaving
 // the old file untouched and no temporary file behind.
+//
+// The temporary file is named `path` + ".tmp." + six letters or digits. A
+// write that is killed before its rename leaves that file behind; every
+// successful write removes the ones of the same target that are regular
+// files of this user and have not been modified for kStaleTemporarySeconds
+// (younger ones may belong to a save still under way in another process).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+inline constexpr long kStaleTemporarySeconds = 60;
 
 // Stages of WriteFileAtomically at which a test can inject a failure.
 enum class AtomicWriteStage {

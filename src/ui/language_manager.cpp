@@ -9,6 +9,7 @@
 #include "platform/file_reader.h"
 #include "platform/folders.h"
 #include "platform/json_text.h"
+#include "platform/qt/file_paths.h"
 #include "ui/resource_manager.h"
 #include "ui/ui_types.h"
 #include "ui/window_registry.h"
@@ -126,7 +127,7 @@ std::string CLanguageManager::ResolveFile(std::string_view file) const {
   const std::string native = NativePath(file);
   if (!native.empty() && native.front() == '/') return native;
   const std::string inSkin = CResourceManager::Instance().SkinPath(native);
-  if (QFileInfo::exists(ToQString(inSkin))) return inSkin;
+  if (PathExists(inSkin)) return inSkin;
   const QString configFolder = QFileInfo(ToQString(configPath_)).absolutePath();
   return ToStdString(configFolder) + "/" + native;
 }

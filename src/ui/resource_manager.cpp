@@ -8,6 +8,7 @@
 #include "platform/debug_log.h"
 #include "platform/file_reader.h"
 #include "platform/folders.h"
+#include "platform/qt/file_paths.h"
 #include "ui/ui_types.h"
 
 namespace ririr {

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -391,6 +395,107 @@ TEST(NamedMessagesOnBus, SendToATitleReturnsTheResultOrSaysWhyNot) {
   EXPECT_EQ(local.SendToWindow("Send target", "Not a message of the receiver", 0, 0, 5000).status,
             MessageStatus::kUnknownMessage);
   EXPECT_EQ(local.SendToWindow("Nobody", kGameStart, 0, 0, 5000).status, MessageStatus::kNoWindow);
+}
+
+// Zero-filled memory of the given size that costs nothing until it is read.
+class ZeroPages {
+ public:
+  explicit ZeroPages(size_t size)
+      : size_(size), data_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
+  ~ZeroPages() {
+    if (data_ != MAP_FAILED) ::munmap(data_, size_);
+  }
+  ZeroPages(const ZeroPages&) = delete;
+  ZeroPages& operator=(const ZeroPages&) = delete;
+  bool Ok() const { return data_ != MAP_FAILED; }
+  std::span<const uint8_t> Bytes() const { return {static_cast<const uint8_t*>(data_), size_}; }
+
+ private:
+  size_t size_;
+  void* data_;
+};
+
+TEST(NamedMessagesOnBus, DataCopiesOverTheBusLimitAreRefusedUnsent) {
+  REQUIRE_SESSION_BUS();
+  std::atomic<size_t> copies{0};
+  std::atomic<size_t> lastSize{0};
+  RemoteWindow remote("Large copy target", [&](uint32_t msg, uintptr_t, intptr_t lParam) -> intptr_t {
+    if (msg != kWmCopyData) return -1;
+    lastSize = reinterpret_cast<const CopyDataStruct*>(lParam)->cbData;
+    ++copies;
+    return 1;
+  });
+  ASSERT_EQ(remote.registration, Registration::kRegistered);
+  CNamedMessageBus local;
+
+  // Just over the limit and far over the 64 MiB that one D-Bus array can
+  // hold (libdbus would abort the process on those): refused before sending.
+  for (const size_t size : {kMaxBusCopyBytes + 1, size_t{64} * 1024 * 1024 + 1, size_t{200} * 1024 * 1024}) {
+    SCOPED_TRACE(size);
+    const ZeroPages data(size);
+    ASSERT_TRUE(data.Ok());
+    BusError error{"stale name", "stale text"};
+    EXPECT_EQ(local.CopyDataToWindow("Large copy target", 3, data.Bytes(), 5000, {}, &error).status,
+              MessageStatus::kTooLarge);
+    EXPECT_EQ(error.name, "");
+    EXPECT_EQ(error.message, "");
+  }
+  EXPECT_EQ(copies.load(), 0u);
+
+  // A copy well within the limit still goes through. (One of exactly the
+  // limit takes QtDBus half a minute, too long for a test.)
+  const std::vector<uint8_t> megabyte(1024 * 1024, 0x5A);
+  const MessageResult result = local.CopyDataToWindow("Large copy target", 3, megabyte, 30000);
+  EXPECT_EQ(result.status, MessageStatus::kHandled);
+  EXPECT_EQ(result.value, 1);
+  EXPECT_EQ(copies.load(), 1u);
+  EXPECT_EQ(lastSize.load(), megabyte.size());
+}
+
+TEST(NamedMessagesOnBus, AFailedCallReportsTheBusErrorNameAndText) {
+  REQUIRE_SESSION_BUS();
+  RegisterNamedMessage(kGameStart);
+  RemoteWindow remote("Error target", [](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 7; });
+  ASSERT_EQ(remote.registration, Registration::kRegistered);
+  CNamedMessageBus local;
+  const uint8_t bytes[] = {1};
+  struct Case {
+    const char* what;
+    std::function<MessageResult(BusError*)> call;
+    MessageStatus status;
+    std::vector<std::string> names;  // any of these
+    std::string messagePart;
+  };
+  const Case cases[] = {
+      {"unknown message",
+       [&](BusError* error) { return local.SendToWindow("Error target", "Not_Taken_Here", 0, 0, 5000, error); },
+       MessageStatus::kUnknownMessage, {"org.ririr.Ezudoror.Error.UnknownMessage"},
+       "\"Not_Taken_Here\" is not a message here"},
+      {"send to nobody",
+       [&](BusError* error) { return local.SendToWindow("Nobody here", kGameStart, 0, 0, 5000, error); },
+       MessageStatus::kNoWindow,
+       {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner"},
+       WindowBusName("Nobody here")},
+      {"copy to nobody",
+       [&](BusError* error) { return local.CopyDataToWindow("Nobody here", 1, bytes, 5000, {}, error); },
+       MessageStatus::kNoWindow,
+       {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner"},
+       WindowBusName("Nobody here")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BusError error;
+    EXPECT_EQ(c.call(&error).status, c.status);
+    EXPECT_NE(std::find(c.names.begin(), c.names.end(), error.name), c.names.end()) << error.name;
+    EXPECT_NE(error.message.find(c.messagePart), std::string::npos) << error.message;
+    // Without a place for the error the call behaves the same.
+    EXPECT_EQ(c.call(nullptr).status, c.status);
+  }
+  // A call that succeeds leaves the error empty.
+  BusError error{"stale name", "stale text"};
+  EXPECT_EQ(local.SendToWindow("Error target", kGameStart, 0, 0, 5000, &error).status, MessageStatus::kHandled);
+  EXPECT_EQ(error.name, "");
+  EXPECT_EQ(error.message, "");
 }
 
 TEST(NamedMessagesOnBus, DataCopyToATitleNobodyOwnsFailsAtOnce) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include "platform/folders.h"
 #include "platform/qt/copy_data_sender.h"
 #include "platform/qt/named_messages.h"
+#include "support/temp_folder.h"
 #include "support/wait_until.h"
 
 namespace ririr {
@@ -166,9 +168,34 @@ TEST_F(TwoProcesses, SendOfANameTheWindowDoesNotTakeSaysSo) {
 
   const ToolRun send = RunSend({"send", "Ririr ezudororAUDIORECORD", "No_Such_Message", "1", "2"});
   EXPECT_EQ(send.exitCode, 1);
+  // The line ends with the receiver's own error name and text.
   EXPECT_EQ(send.err,
             "ririr-send: the window \"Ririr ezudororAUDIORECORD\" does not take the message \"No_Such_Message\" "
-            "from other programs\n");
+            "from other programs (org.ririr.Ezudoror.Error.UnknownMessage: \"No_Such_Message\" is not a message "
+            "here)\n");
+}
+
+TEST_F(TwoProcesses, DataCopyLargerThanTheBusCarriesIsRefusedBeforeSending) {
+  Peer peer({"--title", "WorkTool"});
+  ASSERT_EQ(peer.NextLine(), "ready registered");
+  // A file of zeros just over 64 MiB, which no D-Bus message can hold (sparse:
+  // it takes no room on disk).
+  testing::TempFolder temp;
+  const std::string big = temp.Path() + "big.bin";
+  {
+    QFile file(QString::fromStdString(big));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(64 * 1024 * 1024 + 1));
+  }
+  const ToolRun copy = RunSend({"copy", "WorkTool", "5", "--file", QString::fromStdString(big)});
+  EXPECT_EQ(copy.exitCode, 1);
+  EXPECT_EQ(copy.err, "ririr-send: " + big + " holds more than a data copy can carry (at most " +
+                          std::to_string(kMaxBusCopyBytes) + " bytes)\n");
+
+  // Nothing reached the window: the next line it prints is of the next copy.
+  const ToolRun small = RunSend({"copy", "WorkTool", "5", "ok"});
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  EXPECT_EQ(peer.NextLine(), "copy 5 6f6b");
 }
 
 TEST_F(TwoProcesses, DataCopyToATitleNobodyOwnsFailsAtOnce) {

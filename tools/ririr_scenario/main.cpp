@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "platform/qt/file_paths.h"
 #include "platform/qt/thread_sanitizer_defaults.h"
 #include "runner.h"
 #include "script.h"
@@ -129,7 +130,7 @@ int RunOne(int argc, char** argv, bool keep, const std::string& path) {
   if (keep) {
     std::fprintf(stderr, "%s: private folder kept: %s\n", path.c_str(), root.c_str());
   } else {
-    QDir(QString::fromStdString(root)).removeRecursively();
+    QDir(ririr::PathToQt(root)).removeRecursively();
   }
   return code;
 }

@@ -23,6 +23,7 @@
 #include "emulator/emulator.h"
 #include "platform/file_reader.h"
 #include "platform/folders.h"
+#include "platform/qt/file_paths.h"
 #include "backends/hid_backend_select.h"
 #include "platform/qt/named_messages.h"
 #include "ui/control.h"
@@ -602,7 +603,10 @@ Outcome ScenarioRunner::MenuClick(const std::string& name) {
 Outcome ScenarioRunner::Screenshot(const std::string& file) {
   Settle();
   const QPixmap picture = window_->grab();
-  if (!picture.save(QString::fromStdString(file), "PNG")) return Outcome::Fail("a PNG written to " + file, "an error");
+  QFile output;
+  if (!OpenFile(file, QIODevice::WriteOnly | QIODevice::Truncate, output) || !picture.save(&output, "PNG")) {
+    return Outcome::Fail("a PNG written to " + file, "an error");
+  }
   return Outcome::Pass();
 }
 
@@ -836,7 +840,7 @@ Outcome ScenarioRunner::ExpectFile(const std::vector<Word>& w, size_t first) {
     path = UserDataFolder() + path;
   }
   const std::string& mode = w[first + 2].text;
-  const bool exists = QFile::exists(QString::fromStdString(path));
+  const bool exists = PathExists(path);
   if (mode == "exists" && n == 3) return exists ? Outcome::Pass() : Outcome::Fail(Quote(path) + " present", "it missing");
   if (mode == "missing" && n == 3) return !exists ? Outcome::Pass() : Outcome::Fail(Quote(path) + " missing", "it present");
   if (mode != "contains" || n != 4) return Usage(kUsage, w);

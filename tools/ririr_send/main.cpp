@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/qt/file_paths.h"
 #include "platform/qt/named_messages.h"
 #include "platform/qt/thread_sanitizer_defaults.h"
 
@@ -89,21 +90,35 @@ bool ParseHex(std::string_view text, std::vector<uint8_t>& out) {
   return true;
 }
 
-int ResultExit(const ririr::MessageResult& result, std::string_view title, std::string_view name) {
+// " (NAME: TEXT)" with the bus's own error, so that the reason the receiver
+// gave is not lost; empty when the failure was no error reply.
+std::string BusErrorDetail(const ririr::BusError& error) {
+  if (error.name.empty()) return {};
+  return " (" + error.name + (error.message.empty() ? "" : ": " + error.message) + ")";
+}
+
+int ResultExit(const ririr::MessageResult& result, const ririr::BusError& error, std::string_view title,
+               std::string_view name) {
   using ririr::MessageStatus;
+  const std::string detail = BusErrorDetail(error);
   switch (result.status) {
     case MessageStatus::kHandled:
       std::printf("%lld\n", static_cast<long long>(result.value));
       return kExitOk;
-    case MessageStatus::kNoBus: return Fail(kExitNoBus, "no session bus");
-    case MessageStatus::kNoWindow: return Fail(kExitNoWindow, "no such window: \"" + std::string(title) + "\"");
-    case MessageStatus::kTimeout: return Fail(kExitTimeout, "time-out: the window did not answer");
+    case MessageStatus::kNoBus: return Fail(kExitNoBus, "no session bus" + detail);
+    case MessageStatus::kNoWindow:
+      return Fail(kExitNoWindow, "no such window: \"" + std::string(title) + "\"" + detail);
+    case MessageStatus::kTimeout: return Fail(kExitTimeout, "time-out: the window did not answer" + detail);
     case MessageStatus::kUnknownMessage:
       return Fail(kExitFailed, "the window \"" + std::string(title) + "\" does not take the message \"" +
-                                   std::string(name) + "\" from other programs");
+                                   std::string(name) + "\" from other programs" + detail);
+    case MessageStatus::kTooLarge:
+      return Fail(kExitFailed, "the " + std::string(name) + " is more than a data copy can carry (at most " +
+                                   std::to_string(ririr::kMaxBusCopyBytes) + " bytes)");
     default:
-      return Fail(kExitFailed, "the message bus refused \"" + std::string(name) + "\" (" +
-                                   ririr::MessageStatusName(result.status) + ")");
+      return Fail(kExitFailed, "the message bus refused \"" + std::string(name) + "\"" +
+                                   (detail.empty() ? " (" + std::string(ririr::MessageStatusName(result.status)) + ")"
+                                                   : detail));
   }
 }
 
@@ -212,9 +227,15 @@ int main(int argc, char** argv) {
     if (options.hasHex) {
       if (!ParseHex(options.hex, data)) return Usage(("bad HEX: " + options.hex).c_str());
     } else if (options.hasFile) {
-      QFile file(QString::fromStdString(options.file));
-      if (!file.open(QIODevice::ReadOnly)) return Fail(kExitFailed, "cannot read " + options.file);
-      const QByteArray bytes = file.readAll();
+      QFile file;
+      if (!ririr::OpenFile(options.file, QIODevice::ReadOnly, file)) return Fail(kExitFailed, "cannot read " + options.file);
+      // One byte more than the limit tells a file that is too large, without
+      // reading all of it (it may be a pipe that never ends).
+      const QByteArray bytes = file.read(static_cast<qint64>(ririr::kMaxBusCopyBytes) + 1);
+      if (static_cast<size_t>(bytes.size()) > ririr::kMaxBusCopyBytes) {
+        return Fail(kExitFailed, options.file + " holds more than a data copy can carry (at most " +
+                                     std::to_string(ririr::kMaxBusCopyBytes) + " bytes)");
+      }
       data.assign(bytes.begin(), bytes.end());
     } else {
       data.assign(args[2].begin(), args[2].end());
@@ -237,10 +258,12 @@ int main(int argc, char** argv) {
     bus.Flush();
     return kExitOk;
   }
+  ririr::BusError error;
   if (command == "send") {
-    return ResultExit(bus.SendToWindow(args[0], args[1], wParam, lParam, options.timeoutMs), args[0], args[1]);
+    const auto result = bus.SendToWindow(args[0], args[1], wParam, lParam, options.timeoutMs, &error);
+    return ResultExit(result, error, args[0], args[1]);
   }
-  return ResultExit(
-      bus.CopyDataToWindow(args[0], static_cast<uintptr_t>(kind), data, options.timeoutMs, options.from), args[0],
-      "data copy of kind " + std::to_string(kind));
+  const auto result =
+      bus.CopyDataToWindow(args[0], static_cast<uintptr_t>(kind), data, options.timeoutMs, options.from, &error);
+  return ResultExit(result, error, args[0], "data copy of kind " + std::to_string(kind));
 }

@@ -39,6 +39,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/folders.h"
+#include "platform/qt/file_paths.h"
 #include "ui/combo.h"
 #include "ui/container.h"
 #include "ui/control.h"
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
 
   std::string skin = options.skin.empty() ? ririr::ProgramFolder() + "skin/" : options.skin;
   if (!skin.empty() && skin.back() != '/') skin += '/';
-  if (!QFile::exists(QString::fromStdString(skin))) Fail("no skin folder " + skin);
+  if (!ririr::PathExists(skin)) Fail("no skin folder " + skin);
   if (!ririr::CResourceManager::Instance().UseSkin(skin)) {
     Problems().push_back("no style.qss in " + skin);
     std::fprintf(stderr, "layout: no style.qss in %s\n", skin.c_str());
@@ -292,7 +293,11 @@ int main(int argc, char** argv) {
     QPainter painter(&picture);
     painter.drawPixmap(popup->pos() - window.pos(), popup->grab());
   }
-  if (!picture.save(QString::fromStdString(options.output), "PNG")) Fail("cannot write " + options.output);
+  QFile output;
+  if (!ririr::OpenFile(options.output, QIODevice::WriteOnly | QIODevice::Truncate, output) ||
+      !picture.save(&output, "PNG")) {
+    Fail("cannot write " + options.output);
+  }
 
   if (options.checkNotBlank) {
     const int colours = CountColours(picture, kMinColours);

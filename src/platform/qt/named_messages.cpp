@@ -356,7 +356,7 @@ class CNamedMessageBus::Impl {
     return call;
   }
 
-  MessageResult CallWindow(const QDBusMessage& call, int timeoutMs) const {
+  MessageResult CallWindow(const QDBusMessage& call, int timeoutMs, BusError* error) const {
     const QDBusMessage reply = connection_.call(call, QDBus::Block, timeoutMs < 0 ? -1 : timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
       qlonglong value = 0;
@@ -366,6 +366,7 @@ class CNamedMessageBus::Impl {
       return {MessageStatus::kFailed, 0};
     }
     const MessageStatus status = StatusOfError(reply.errorName());
+    if (error != nullptr) *error = {ToStd(reply.errorName()), ToStd(reply.errorMessage())};
     if (status == MessageStatus::kFailed) {
       DebugLogF("named messages: call failed: %s %s", ToStd(reply.errorName()).c_str(),
                 ToStd(reply.errorMessage()).c_str());
@@ -508,7 +509,8 @@ bool CNamedMessageBus::PostToWindow(std::string_view title, std::string_view nam
 }
 
 MessageResult CNamedMessageBus::SendToWindow(std::string_view title, std::string_view name, uintptr_t wParam,
-                                             intptr_t lParam, int timeoutMs) {
+                                             intptr_t lParam, int timeoutMs, BusError* error) {
+  if (error != nullptr) *error = {};
   if (name.empty()) return {MessageStatus::kUnknownMessage, 0};
   const MessageTargetHandle local = impl_->FindLocal(title);
   if (local.IsAlive()) {
@@ -519,21 +521,27 @@ MessageResult CNamedMessageBus::SendToWindow(std::string_view title, std::string
   if (!impl_->RequireBus()) return {MessageStatus::kNoBus, 0};
   QDBusMessage call = impl_->WindowCall(title, "Send");
   call << ToQt(title) << ToQt(name) << qulonglong{wParam} << qlonglong{lParam};
-  return impl_->CallWindow(call, timeoutMs);
+  return impl_->CallWindow(call, timeoutMs, error);
 }
 
 MessageResult CNamedMessageBus::CopyDataToWindow(std::string_view title, uintptr_t kind,
                                                  std::span<const uint8_t> data, int timeoutMs,
-                                                 std::string_view senderTitle) {
+                                                 std::string_view senderTitle, BusError* error) {
+  if (error != nullptr) *error = {};
   const MessageTargetHandle local = impl_->FindLocal(title);
   if (local.IsAlive()) {
     return SendCopy(local, MakeCopyPayload(kind, data.data(), data.size(), std::string(senderTitle)), timeoutMs);
+  }
+  if (data.size() > kMaxBusCopyBytes) {
+    DebugLogF("named messages: a data copy of %zu bytes is over the limit of %zu; not sent", data.size(),
+              kMaxBusCopyBytes);
+    return {MessageStatus::kTooLarge, 0};
   }
   if (!impl_->RequireBus()) return {MessageStatus::kNoBus, 0};
   QDBusMessage call = impl_->WindowCall(title, "CopyData");
   call << ToQt(title) << ToQt(senderTitle) << qulonglong{kind}
        << QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-  return impl_->CallWindow(call, timeoutMs);
+  return impl_->CallWindow(call, timeoutMs, error);
 }
 
 void CNamedMessageBus::Flush() { impl_->Flush(); }

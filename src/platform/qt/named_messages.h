@@ -25,6 +25,7 @@
 // says so once per CNamedMessageBus.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -60,6 +61,20 @@ inline constexpr const char* kMessagesObjectPath = "/org/ririr/Ezudoror";
 inline constexpr const char* kWindowBusNamePrefix = "org.ririr.Ezudoror.Window_";
 inline constexpr const char* kNoSuchWindowError = "org.ririr.Ezudoror.Error.NoSuchWindow";
 inline constexpr int kDefaultCopyTimeoutMs = 1500;
+
+// The most bytes one data copy carries to another process. A D-Bus array
+// holds at most 64 MiB and libdbus aborts the whole process on a larger one,
+// so a copy over this is refused before it is sent; the margin leaves room
+// for the call's header and other arguments.
+inline constexpr size_t kMaxBusCopyBytes = size_t{64} * 1024 * 1024 - size_t{64} * 1024;
+
+// What the bus answered when a call to another process failed: the D-Bus
+// error name (such as org.ririr.Ezudoror.Error.UnknownMessage) and its text.
+// Both are empty when the call did not fail with an error reply.
+struct BusError {
+  std::string name;
+  std::string message;
+};
 
 // The well-known bus name that the owner of a window titled `title` holds.
 std::string WindowBusName(std::string_view title);
@@ -107,15 +122,20 @@ class CNamedMessageBus {
   bool PostToWindow(std::string_view title, std::string_view name, uintptr_t wParam, intptr_t lParam);
 
   // Sends the named message to the window with this title and waits at most
-  // timeoutMs for its handler's result.
+  // timeoutMs for its handler's result. When the bus answers with an error,
+  // `error` (if given) receives it.
   MessageResult SendToWindow(std::string_view title, std::string_view name, uintptr_t wParam, intptr_t lParam,
-                             int timeoutMs = kDefaultCopyTimeoutMs);
+                             int timeoutMs = kDefaultCopyTimeoutMs, BusError* error = nullptr);
 
   // Hands `data` with the kind number to the handler of the window with this
   // title as kWmCopyData (lParam = CopyDataStruct*) and returns its result.
-  // Never waits longer than timeoutMs; kNoWindow when nobody has the title.
+  // Never waits longer than timeoutMs; kNoWindow when nobody has the title;
+  // kTooLarge, without sending anything, when the window is in another
+  // process and `data` is over kMaxBusCopyBytes. When the bus answers with an
+  // error, `error` (if given) receives it.
   MessageResult CopyDataToWindow(std::string_view title, uintptr_t kind, std::span<const uint8_t> data,
-                                 int timeoutMs = kDefaultCopyTimeoutMs, std::string_view senderTitle = {});
+                                 int timeoutMs = kDefaultCopyTimeoutMs, std::string_view senderTitle = {},
+                                 BusError* error = nullptr);
 
   // Returns once everything sent so far has reached the bus (a program that
   // broadcasts and exits calls it; the destructor does too).

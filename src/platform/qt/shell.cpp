@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/debug_log.h"
+#include "platform/qt/file_paths.h"
 
 namespace ririr {
 namespace {
@@ -62,9 +63,9 @@ bool OpenUrl(std::string_view url) {
 
 bool OpenPath(std::string_view path) {
   if (path.empty()) return false;
-  const QFileInfo info(ToQt(path));
-  if (!info.exists()) return false;
-  return StartDetachedProgram(Opener(), {info.absoluteFilePath().toStdString()});
+  if (!PathExists(std::string(path))) return false;
+  const QFileInfo info(PathToQt(path));
+  return StartDetachedProgram(Opener(), {PathFromQt(info.absoluteFilePath())});
 }
 
 }  // namespace ririr

@@ -167,6 +167,7 @@ const char* MessageStatusName(MessageStatus status) {
     case MessageStatus::kTimeout: return "time-out";
     case MessageStatus::kNoBus: return "no session bus";
     case MessageStatus::kUnknownMessage: return "unknown message";
+    case MessageStatus::kTooLarge: return "too large";
     case MessageStatus::kFailed: return "failed";
   }
   return "unknown";

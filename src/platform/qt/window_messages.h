@@ -45,6 +45,7 @@ enum class MessageStatus {
   kTimeout,    // nobody answered within the time-out
   kNoBus,      // another process was needed and there is no session bus
   kUnknownMessage,  // the receiver does not take that message name from other programs
+  kTooLarge,   // the data is more than one message to another process can carry; nothing was sent
   kFailed,     // the message bus refused the call for another reason
 };
 

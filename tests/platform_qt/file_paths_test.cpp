@@ -35,12 +35,6 @@ TEST(FilePaths, FilesUnderAnyNameAreWrittenFoundAndReadByTheirBytes) {
     ASSERT_EQ(ReadRegularFile(path, 1024, onDisk), FileReadResult::kOk);
     EXPECT_EQ(onDisk, "content");
 
-    QByteArray bytes;
-    ASSERT_TRUE(ReadFileBytes(path, 1024, bytes));
-    EXPECT_EQ(bytes, QByteArray("content"));
-    EXPECT_FALSE(ReadFileBytes(path, 6, bytes)) << "over the limit";
-    EXPECT_TRUE(bytes.isEmpty());
-
     QFile file;
     ASSERT_TRUE(OpenFile(path, QIODevice::ReadOnly, file));
     EXPECT_EQ(file.readAll(), QByteArray("content"));
@@ -49,11 +43,7 @@ TEST(FilePaths, FilesUnderAnyNameAreWrittenFoundAndReadByTheirBytes) {
 
 TEST(FilePaths, MissingFilesAndFoldersAreNotRead) {
   TempFolder temp;
-  QByteArray bytes("stale");
   QFile file;
-  EXPECT_FALSE(ReadFileBytes(temp.Path() + "missing", 1024, bytes));
-  EXPECT_TRUE(bytes.isEmpty());
-  EXPECT_FALSE(ReadFileBytes(temp.Path(), 1024, bytes));
   EXPECT_FALSE(OpenFile(temp.Path() + "missing", QIODevice::ReadOnly, file));
   EXPECT_FALSE(OpenFile(temp.Path() + "no-folder/new", QIODevice::WriteOnly, file));
   EXPECT_FALSE(PathExists(temp.Path() + "missing"));

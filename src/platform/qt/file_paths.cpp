@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/file_reader.h"
 
 namespace ririr {
 
@@ -19,14 +18,6 @@ std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toS
 bool PathExists(const std::string& path) {
   struct stat info {};
   return !path.empty() && ::stat(path.c_str(), &info) == 0;
-}
-
-bool ReadFileBytes(const std::string& path, size_t maxBytes, QByteArray& out) {
-  out.clear();
-  std::string bytes;
-  if (ReadRegularFile(path, maxBytes, bytes) != FileReadResult::kOk) return false;
-  out = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  return true;
 }
 
 bool OpenFile(const std::string& path, QIODevice::OpenMode mode, QFile& file) {

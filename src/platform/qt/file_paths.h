@@ -8,8 +8,9 @@
 // QString::fromStdString. Qt 6 decodes file names as UTF-8 on Linux
 // whatever the locale, so a path that is not UTF-8 does not survive the
 // trip: whatever the program reads or writes under such a path goes through
-// the descriptors and reads below, which keep its bytes, and Qt gets only
-// the content or an open file.
+// descriptors that keep its bytes (ReadRegularFile of platform/file_reader.h
+// for reads, OpenFile below for files Qt writes or streams), and Qt gets
+// only the content or an open file.
 #pragma once
 
 #include <QByteArray>
@@ -27,10 +28,6 @@ std::string PathFromQt(const QString& path);
 
 // Whether anything exists at `path` (a link counts when its target does).
 bool PathExists(const std::string& path);
-
-// Reads the regular file at `path` whole into `out`, when it holds at most
-// maxBytes (platform/file_reader.h); false otherwise, with `out` empty.
-bool ReadFileBytes(const std::string& path, size_t maxBytes, QByteArray& out);
 
 // Opens the file at `path` for `file` (ReadOnly, or WriteOnly with Truncate
 // for a new or replaced file with mode 0644) and lets `file` own the

@@ -30,6 +30,7 @@
 #include "platform/qt/power_events.h"
 #include "platform/qt/shell.h"
 #include "platform/qt/termination_signals.h"
+#include "platform/problem_report.h"
 #include "platform/settings_store.h"
 #include "profile/indexed_name.h"
 #include "ui/dialog_builder.h"
@@ -173,7 +174,14 @@ void CMainWnd::OnWindowInit() {
 
 int CMainWnd::ReadStoredLanguage() {
   uint32_t id = 0;
-  if (!settings_->GetDword(kApplicationSettingsKey, kLanguageValueName, id)) return 0;
+  if (!settings_->GetDword(kApplicationSettingsKey, kLanguageValueName, id)) {
+    const std::string type = settings_->ValueType(kApplicationSettingsKey, kLanguageValueName);
+    if (!type.empty()) {
+      ReportProblem("the stored language in " + settings_->FilePath() + " is a " + type +
+                    ", not a number; the first language is used and stored in its place");
+    }
+    return 0;
+  }
   const int index = languages_.GetLanguageIndexById(id);
   return index < 0 ? 0 : index;
 }
@@ -191,6 +199,8 @@ void CMainWnd::ApplyLanguage(int index) {
   if (index >= 0 && static_cast<size_t>(index) < list.size()) {
     if (settings_->SetDword(kApplicationSettingsKey, kLanguageValueName, list[static_cast<size_t>(index)].id)) {
       DebugLog("main window: language stored");
+    } else {
+      ReportProblem("the language cannot be stored: " + settings_->LastError());
     }
   }
   ReloadAllTexts();

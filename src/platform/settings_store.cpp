@@ -105,15 +105,20 @@ bool KeepAside(const std::string& path) {
 // Reads the settings document. A missing file is an empty document; an
 // unparsable one is moved aside and then reads as empty; a file that exists
 // but cannot be read (or moved aside) is unusable, so nothing overwrites it.
-LoadState Load(const std::string& path, Json::Value& root) {
+LoadState Load(const std::string& path, Json::Value& root, std::string* why = nullptr) {
   root = Json::Value(Json::objectValue);
   std::string text;
   const FileReadResult read = ReadRegularFile(path, kSettingsFileLimit, text);
   // A link whose target is gone reads as missing but is still something
   // that a write would replace.
-  if (read == FileReadResult::kMissing) return FileExists(path) ? LoadState::kUnusable : LoadState::kMissing;
+  if (read == FileReadResult::kMissing) {
+    if (!FileExists(path)) return LoadState::kMissing;
+    if (why != nullptr) *why = path + " is a link to nothing";
+    return LoadState::kUnusable;
+  }
   if (read != FileReadResult::kOk) {
     DebugLogF("settings: %s is %s and is left as it is", path.c_str(), Describe(read));
+    if (why != nullptr) *why = path + " is " + Describe(read);
     return LoadState::kUnusable;
   }
   Json::Value parsed;
@@ -125,7 +130,9 @@ LoadState Load(const std::string& path, Json::Value& root) {
   }
   DebugLogF("settings: %s is %s: %s", path.c_str(), Describe(parse),
             parse == JsonParseResult::kOk ? "not a JSON object" : error.c_str());
-  return KeepAside(path) ? LoadState::kMissing : LoadState::kUnusable;
+  if (KeepAside(path)) return LoadState::kMissing;
+  if (why != nullptr) *why = path + " cannot be read as settings and cannot be moved aside";
+  return LoadState::kUnusable;
 }
 
 bool Save(const std::string& path, const Json::Value& root) {
@@ -167,8 +174,9 @@ bool CSettingsStore::Get(std::string_view key, std::string_view name, Typed& out
 
 bool CSettingsStore::Set(std::string_view key, std::string_view name, const Typed& value) {
   std::lock_guard lock(mutex_);
+  lastError_.clear();
   Json::Value root;
-  if (Load(filePath_, root) == LoadState::kUnusable) return false;
+  if (Load(filePath_, root, &lastError_) == LoadState::kUnusable) return false;
   const std::string keyName = MemberName(root, key);
   Json::Value& keyObject = root[keyName];
   if (!keyObject.isObject()) keyObject = Json::Value(Json::objectValue);
@@ -176,7 +184,19 @@ bool CSettingsStore::Set(std::string_view key, std::string_view name, const Type
   entry[kTypeMember] = value.type;
   entry[kValueMember] = value.value;
   keyObject[MemberName(keyObject, name)] = std::move(entry);
-  return Save(filePath_, root);
+  if (Save(filePath_, root)) return true;
+  lastError_ = filePath_ + " cannot be written";
+  return false;
+}
+
+std::string CSettingsStore::ValueType(std::string_view key, std::string_view name) {
+  Typed typed;
+  return Get(key, name, typed) ? typed.type : std::string();
+}
+
+std::string CSettingsStore::LastError() {
+  std::lock_guard lock(mutex_);
+  return lastError_;
 }
 
 bool CSettingsStore::GetString(std::string_view key, std::string_view name, std::string& out) {

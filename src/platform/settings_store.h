@@ -63,6 +63,12 @@ class CSettingsStore {
   // Whether the key holds at least one value.
   bool KeyExists(std::string_view key);
 
+  // The stored type of a value ("REG_SZ", "REG_DWORD", "REG_BINARY" …);
+  // empty when there is none.
+  std::string ValueType(std::string_view key, std::string_view name);
+  // Why the last setter failed, naming the file ("" after a success).
+  std::string LastError();
+
  private:
   struct Typed;
   bool Get(std::string_view key, std::string_view name, Typed& out);
@@ -70,6 +76,7 @@ class CSettingsStore {
 
   const std::string filePath_;
   std::mutex mutex_;
+  std::string lastError_;  // under mutex_
 };
 
 }  // namespace ririr

@@ -93,6 +93,10 @@ TEST(SettingsStore, GettersRefuseAnotherTypeOrAMissingValue) {
   EXPECT_EQ(dword, 7u);
   EXPECT_EQ(text, "unchanged");
   EXPECT_EQ(bytes, std::vector<uint8_t>{9});
+  // The caller can tell a value of another type from a missing one.
+  EXPECT_EQ(store.ValueType(kKey, "Text"), "REG_SZ");
+  EXPECT_EQ(store.ValueType(kKey, "Number"), "REG_DWORD");
+  EXPECT_EQ(store.ValueType(kKey, "Missing"), "");
 
   // A later write of another type replaces the value.
   ASSERT_TRUE(store.SetDword(kKey, "Text", 3));
@@ -177,6 +181,8 @@ TEST(SettingsStore, WhatIsNotAReadableFileIsLeftAlone) {
     EXPECT_FALSE(store.GetDword(kKey, kLanguageValueName, dword));
     EXPECT_EQ(dword, 7u);
     EXPECT_FALSE(store.SetDword(kKey, kLanguageValueName, 1));
+    // The caller can say why, naming the file.
+    EXPECT_NE(store.LastError().find(path), std::string::npos) << store.LastError();
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), c.type);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".bad")));
   }
@@ -227,6 +233,9 @@ TEST(SettingsStore, FailedWriteKeepsThePreviousValues) {
   const bool written = store.SetDword(kKey, kLanguageValueName, 2);
   SetAtomicWriteHookForTesting({});
   EXPECT_FALSE(written);
+  EXPECT_EQ(store.LastError(), temp.Path() + "settings.json cannot be written");
+  ASSERT_TRUE(store.SetDword(kKey, "Other", 5));
+  EXPECT_EQ(store.LastError(), "");
   uint32_t dword = 0;
   ASSERT_TRUE(store.GetDword(kKey, kLanguageValueName, dword));
   EXPECT_EQ(dword, 1u);

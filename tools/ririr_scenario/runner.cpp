@@ -172,6 +172,14 @@ bool ScenarioRunner::Start(std::string& error) {
 }
 
 void ScenarioRunner::Stop() {
+  if (peer_) {
+    peer_->closeWriteChannel();  // the peer ends when its input closes
+    if (!peer_->waitForFinished(3000)) {
+      peer_->kill();
+      peer_->waitForFinished(3000);
+    }
+    peer_.reset();
+  }
   if (window_) {
     window_->PaintManager().SetNotifyObserver({});
     window_->Shutdown();
@@ -272,6 +280,7 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
   if (command == "broadcast") return SendNamed(w, true);
   if (command == "post") return SendNamed(w, false);
   if (command == "copy") return CopyData(w);
+  if (command == "peer") return StartPeer(w);
 
   if (command == "plug") return Plug(w, true);
   if (command == "unplug") return Plug(w, false);
@@ -568,6 +577,46 @@ Outcome ScenarioRunner::CopyData(const std::vector<Word>& w) {
   return Outcome::Pass();
 }
 
+Outcome ScenarioRunner::StartPeer(const std::vector<Word>& w) {
+  static const char* kUsage = "peer TITLE [block-copies=MS]";
+  if (w.size() < 2 || w.size() > 3) return Usage(kUsage, w);
+  if (peer_) return Outcome::Fail("one peer", "a second \"peer\"");
+  QStringList arguments{QStringLiteral("--title"), QString::fromStdString(w[1].text)};
+  if (w.size() == 3) {
+    const std::string& option = w[2].text;
+    const std::string prefix = "block-copies=";
+    const std::optional<uint64_t> ms =
+        option.rfind(prefix, 0) == 0 ? ParseUnsigned(std::string_view(option).substr(prefix.size())) : std::nullopt;
+    if (!ms) return Usage(kUsage, w);
+    arguments << QStringLiteral("--block-copies") << QString::number(*ms);
+  }
+  peer_ = std::make_unique<QProcess>();
+  peer_->setProgram(QString::fromStdString(ExecutableFolder() + "ririr_message_peer"));
+  peer_->setArguments(arguments);
+  peer_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  peer_->start();
+  // Its first line says whether it owns the title on the bus.
+  QElapsedTimer clock;
+  clock.start();
+  while (peerOutput_.find('\n') == std::string::npos && clock.elapsed() < 5000) {
+    if (!peer_->waitForReadyRead(100) && peer_->state() == QProcess::NotRunning) break;
+    peerOutput_ += peer_->readAll().toStdString();
+  }
+  if (peerOutput_.rfind("ready registered\n", 0) != 0) {
+    return Outcome::Fail("the peer's window on the bus", peerOutput_.empty() ? "no answer" : Quote(peerOutput_));
+  }
+  return Outcome::Pass();
+}
+
+int ScenarioRunner::PeerCopies() {
+  peerOutput_ += peer_->readAll().toStdString();
+  int copies = 0;
+  for (size_t at = peerOutput_.find("\ncopy "); at != std::string::npos; at = peerOutput_.find("\ncopy ", at + 1)) {
+    ++copies;
+  }
+  return copies;
+}
+
 Outcome ScenarioRunner::Message(const std::vector<Word>& w) {
   const std::optional<uint64_t> msg = w.size() == 4 ? ParseUnsigned(w[1].text) : std::nullopt;
   const std::optional<uint64_t> wParam = w.size() == 4 ? ParseUnsigned(w[2].text) : std::nullopt;
@@ -659,6 +708,14 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
       return Outcome::Fail("the UI thread never held up for " + std::to_string(*limit) + " ms",
                            "a stall of " + std::to_string(longest) + " ms");
     }
+    return Outcome::Pass();
+  }
+  if (what == "peer-copies") {
+    const std::optional<uint64_t> want = n == 2 ? ParseUnsigned(w[first + 1].text) : std::nullopt;
+    if (!want) return Usage("expect peer-copies N", w);
+    if (!peer_) return Outcome::Fail("a peer started with \"peer\"", "none");
+    const int copies = PeerCopies();
+    if (copies != static_cast<int>(*want)) return Outcome::Fail(std::to_string(*want) + " copies", std::to_string(copies));
     return Outcome::Pass();
   }
   if (what == "elapsed-below") {

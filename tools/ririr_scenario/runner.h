@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <QProcess>
+
 #include "heartbeat.h"
 #include "script.h"
 
@@ -76,6 +78,10 @@ class ScenarioRunner {
   Outcome Notify(const std::vector<Word>& words);
   Outcome SendNamed(const std::vector<Word>& words, bool broadcast);
   Outcome CopyData(const std::vector<Word>& words);
+  // "peer TITLE [block-copies=MS]": another program's window on the bus.
+  Outcome StartPeer(const std::vector<Word>& words);
+  // Data copies the peer reported so far.
+  int PeerCopies();
   Outcome Message(const std::vector<Word>& words);
   Outcome TrayClick(const std::vector<Word>& w);
   Outcome MenuClick(const std::string& name);
@@ -107,6 +113,9 @@ class ScenarioRunner {
   std::unique_ptr<scenario::UiHeartbeat> heartbeat_;
   uint64_t mark_ = 0;
   bool markSet_ = false;
+  // The program started by "peer" (ririr_message_peer) and what it printed.
+  std::unique_ptr<QProcess> peer_;
+  std::string peerOutput_;
   // Started by "stopwatch"; empty until then.
   std::optional<std::chrono::steady_clock::time_point> stopwatch_;
   // Focus notifications seen, for Focus().

@@ -10,10 +10,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/run"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 unset RIRIR_EMULATE
-failures=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/checks.bash"
 
 # The program beside a copy of its skin, whose resource index names a main
 # layout that is not XML.

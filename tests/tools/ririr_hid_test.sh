@@ -5,11 +5,8 @@ set -uo pipefail
 bin="$1/ririr-hid"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/checks.bash"
 
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
-}
 
 # The codes, lengths and offsets of the command frames sent to the device.
 sent_frames() {  # TRACE_FILE -> "code:len:offset ..." of '>' reports on command collections

@@ -16,14 +16,7 @@ cleanup() { [ -n "$first" ] && kill -9 "$first" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 mkdir -m 700 "$work/run"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-failures=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
-}
-wait_for() {  # wait_for FILE TEXT SECONDS
-  for _ in $(seq 1 $(($3 * 10))); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  return 1
-}
+source "$(dirname "$0")/checks.bash"
 
 RIRIR_DEBUG_LOG="$work/first.log" RIRIR_STARTUP_REPORT=1 "$bin" --demo 2>"$work/first.err" &
 first=$!

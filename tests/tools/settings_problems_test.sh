@@ -12,14 +12,7 @@ cleanup() { [ -n "$app" ] && kill -9 "$app" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 export QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 unset RIRIR_EMULATE
-failures=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
-}
-wait_for() {  # wait_for FILE TEXT SECONDS
-  for _ in $(seq 1 $(($3 * 10))); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  return 1
-}
+source "$(dirname "$0")/checks.bash"
 start() {  # start STDERR_FILE: the program on a private bus and runtime folder
   mkdir -m 700 -p "$work/run-$1"
   XDG_RUNTIME_DIR="$work/run-$1" RIRIR_STARTUP_REPORT=1 dbus-run-session -- "$bin" --emulate mouse 2>"$work/$1.err" >/dev/null &

@@ -8,11 +8,8 @@ skin="$1/skin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
-failures=0
+source "$(dirname "$0")/checks.bash"
 
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
-}
 
 png_size() {  # FILE -> "WIDTHxHEIGHT" from the IHDR chunk, or "none"
   if [ "$(od -An -tx1 -N8 "$1" 2>/dev/null | tr -d ' \n')" != "89504e470d0a1a0a" ]; then echo none; return; fi

@@ -1,0 +1,10 @@
+# Shared by the tool tests (sourced, not run): counted checks and a wait for
+# a line in a file.
+failures=0
+check() {  # check DESCRIPTION EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], found [$3]"; failures=$((failures + 1)); fi
+}
+wait_for() {  # wait_for FILE TEXT SECONDS: true once FILE holds TEXT
+  for _ in $(seq 1 $(($3 * 10))); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}

@@ -1,7 +1,12 @@
 // Named messages between real processes on a private session bus: the
 // program's side is played by ririr_message_peer, the other program's by
 // ririr-send or by this test process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -9,8 +14,11 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/qt/copy_data_sender.h"
@@ -33,42 +41,93 @@ bool HaveSessionBus() {
 
 QString BinaryPath(const char* name) { return QString::fromStdString(ExecutableFolder() + name); }
 
-// A running ririr_message_peer and the lines it has printed.
+// A running ririr_message_peer and the lines it has printed. Started with
+// posix_spawn from this file rather than through QProcess: ThreadSanitizer
+// ignores what the uninstrumented Qt does, and a fork made inside it leaves
+// the checker blind to this thread's later locks, so a test that hands data
+// to a worker after starting a peer would see races that do not exist.
 class Peer {
  public:
-  explicit Peer(const QStringList& arguments) {
-    process_.setProgram(BinaryPath("ririr_message_peer"));
-    process_.setArguments(arguments);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
+  explicit Peer(const std::vector<std::string>& arguments) {
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
+    const std::string program = ExecutableFolder() + "ririr_message_peer";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    toPeer_ = input[1];
+    fromPeer_ = output[0];
   }
   ~Peer() {
-    process_.closeWriteChannel();  // the peer ends when its input closes
-    if (!process_.waitForFinished(3000)) {
-      process_.kill();
-      process_.waitForFinished(3000);
-    }
+    CloseInput();  // the peer ends when its input closes
+    if (!WaitForEnd(3000)) Kill();
+    if (fromPeer_ >= 0) ::close(fromPeer_);
   }
 
   // Ends a peer that is stuck in a handler.
   void Kill() {
-    process_.kill();
-    process_.waitForFinished(3000);
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    WaitForEnd(3000);
   }
 
   // Waits for the next line and returns it without its newline; empty when
   // none comes within the limit.
   std::string NextLine(int limitMs = kStartLimitMs) {
     const auto deadline = steady_clock::now() + milliseconds(limitMs);
-    while (!process_.canReadLine()) {
+    size_t end;
+    while ((end = buffer_.find('\n')) == std::string::npos) {
       const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-      if (left <= 0 || !process_.waitForReadyRead(static_cast<int>(left))) return {};
+      if (left <= 0 || fromPeer_ < 0) return {};
+      pollfd ready{fromPeer_, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+      char chunk[512];
+      const ssize_t got = ::read(fromPeer_, chunk, sizeof chunk);
+      if (got <= 0) return {};
+      buffer_.append(chunk, static_cast<size_t>(got));
     }
-    return process_.readLine().trimmed().toStdString();
+    std::string line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    // Without the spaces at either end, as the peer's lines are compared.
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
   }
 
  private:
-  QProcess process_;
+  void CloseInput() {
+    if (toPeer_ >= 0) ::close(toPeer_);
+    toPeer_ = -1;
+  }
+  // True once the peer has ended (or never started).
+  bool WaitForEnd(int limitMs) {
+    if (pid_ <= 0) return true;
+    const auto deadline = steady_clock::now() + milliseconds(limitMs);
+    for (;;) {
+      int status = 0;
+      const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+      if (ended == pid_ || ended < 0) {
+        pid_ = -1;
+        return true;
+      }
+      if (steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+  }
+
+  pid_t pid_ = -1;
+  int toPeer_ = -1;
+  int fromPeer_ = -1;
+  std::string buffer_;
 };
 
 struct ToolRun {

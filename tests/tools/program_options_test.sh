@@ -5,12 +5,8 @@
 # Usage: program_options_test.sh BIN_DIR
 set -uo pipefail
 bin="$1/ririr-ezudoror"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/run"
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-unset RIRIR_EMULATE
 source "$(dirname "$0")/checks.bash"
+private_home
 
 usage_line="usage: ririr-ezudoror [--demo] [--emulate SPEC] [--tray]"
 

@@ -3,6 +3,9 @@
 // of controls by name.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -56,7 +59,14 @@ class CPaintManagerUI {
   // Accepts the supported scales (IsSupportedDpi); anything else is refused
   // (returns false and keeps the scale).
   bool SetDPI(int dpi);
-  int Scale(int length) const { return length * dpi_ / 96; }
+  // A layout may ask for any length; lengths are kept within a million
+  // pixels, so that scaling (and the sums a layout makes of them) cannot
+  // overflow.
+  static constexpr int kMaxLength = 1000000;
+  int Scale(int length) const {
+    const int64_t scaled = int64_t{length} * dpi_ / 96;
+    return static_cast<int>(std::clamp<int64_t>(scaled, -kMaxLength, kMaxLength));
+  }
   double ScaleFactor() const { return dpi_ / 96.0; }
 
   // Called by CControlUI when a control is destroyed, so that nothing keeps

@@ -35,6 +35,21 @@ class LayoutTest : public ::testing::Test {
   std::unique_ptr<CControlUI> owned;
 };
 
+TEST_F(LayoutTest, HugeLengthsAreKeptWithinAMillionPixelsAtEveryScale) {
+  // 48,888,888 x 192 / 96 does not fit an int; a layout may still ask for it.
+  const char* xml =
+      "<VerticalLayout><Control name=\"tall\" height=\"48888888\"/><Control name=\"low\" height=\"-48888888\"/>"
+      "<Control name=\"rest\"/></VerticalLayout>";
+  for (const int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    ASSERT_TRUE(manager.SetDPI(dpi));
+    EXPECT_EQ(manager.Scale(48888888), CPaintManagerUI::kMaxLength);
+    EXPECT_EQ(manager.Scale(-48888888), -CPaintManagerUI::kMaxLength);
+    EXPECT_EQ(manager.Scale(100), 100 * dpi / 96);
+    Build(xml);
+  }
+}
+
 TEST_F(LayoutTest, VerticalSharesWhatFixedHeightsLeave) {
   Build(R"(<VerticalLayout inset="10,10,10,10" childpadding="5">
              <Control name="a" height="40"/>

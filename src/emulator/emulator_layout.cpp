@@ -38,9 +38,11 @@ std::vector<CollectionLayout> ParseLayout(const Bytes& descriptor) {
 }  // namespace
 
 const std::vector<CollectionLayout>& InterfaceCollections(ProductKind kind) {
-  static const std::vector<CollectionLayout> maker = ParseLayout(kProductInterfaceDescriptor);
-  static const std::vector<CollectionLayout> headset = ParseLayout(kHeadsetInterfaceDescriptor);
-  return kind == ProductKind::Headset ? headset : maker;
+  // Never destroyed: connections refer to these tables, and a worker that
+  // still writes while the process exits must not find them gone.
+  static const auto* const maker = new std::vector<CollectionLayout>(ParseLayout(kProductInterfaceDescriptor));
+  static const auto* const headset = new std::vector<CollectionLayout>(ParseLayout(kHeadsetInterfaceDescriptor));
+  return kind == ProductKind::Headset ? *headset : *maker;
 }
 
 bool HasReceiver(ProductKind kind) {

@@ -95,8 +95,7 @@ int RunApplication(int& argc, char** argv, const AppOptions& options) {
                                                     : InstallHidBackend(options.emulate.c_str(), &error);
   if (!backendReady) {
     if (!options.emulate.empty()) error = "--emulate: " + error;
-    DebugLogF("start-up: no HID back end: %s", error.c_str());
-    std::fprintf(stderr, "ririr-ezudoror: %s\n", error.c_str());
+    ReportProblem(error);
     return 2;
   }
   // Demo mode streams frames all the time; nobody reads a long traffic log

@@ -414,8 +414,12 @@ void CVantiroUSBDevice::FinishReceiverPresence(bool online) {
 
 // --- presence checks
 
+size_t CVantiroUSBDevice::PresenceSlot(PresencePurpose purpose) {
+  return static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(purpose)));
+}
+
 void CVantiroUSBDevice::CheckPresence(PresencePurpose purpose, std::function<void(bool online)> onAnswer) {
-  const auto slot = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(purpose)));
+  const size_t slot = PresenceSlot(purpose);
   if (slot >= presenceRequests_.size()) return;
   const uint64_t ticket = presenceProbe_.Request(purpose);
   if (ticket == 0) return;  // stopping: nothing will answer
@@ -429,7 +433,7 @@ void CVantiroUSBDevice::CancelPresenceChecks(uint32_t purposes) {
 }
 
 bool CVantiroUSBDevice::IsPresenceCheckPending(PresencePurpose purpose) const {
-  const auto slot = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(purpose)));
+  const size_t slot = PresenceSlot(purpose);
   return slot < presenceRequests_.size() && static_cast<bool>(presenceRequests_[slot].onAnswer);
 }
 

@@ -364,6 +364,8 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // On the presence worker: the purposes of `purposes` found online.
   uint32_t CheckPresenceNow(uint32_t purposes);
   void OnPresenceAnswer(uint32_t purposes, uint64_t ticket, uint32_t online);
+  // The index of a purpose's bit in presenceRequests_.
+  static size_t PresenceSlot(PresencePurpose purpose);
 
   CDeviceChannel commandChannel_;
   CDeviceChannel inputChannel_;

@@ -83,7 +83,7 @@ class DpiScale {
 
 // The first slot (below `slots`) of each button's factory code in a key
 // table image; kNoSlot where a code is missing.
-KeySlotMap FindKeySlots(const uint8_t* table, size_t tableBytes, size_t slots);
+KeySlotMap FindKeySlots(const uint8_t* table, size_t tableBytes, size_t slotCount);
 // True when every button's factory code was found: the table is still as the
 // factory made it, so the slots found can be trusted later as well.
 bool IsComplete(const KeySlotMap& map);
@@ -92,7 +92,7 @@ bool IsComplete(const KeySlotMap& map);
 // where it names a slot the table has, with the slots found now filling only
 // buttons the kept map lacks. No slot is given to two buttons (the first
 // button keeps it), and no slot at or above `slots` is used.
-KeySlotMap ResolveKeySlots(const KeySlotMap& found, const std::optional<KeySlotMap>& kept, size_t slots);
+KeySlotMap ResolveKeySlots(const KeySlotMap& found, const std::optional<KeySlotMap>& kept, size_t slotCount);
 
 // The kept slot map, a small JSON file with the device's data:
 // {"KeySlots": [11 numbers]}. Reading gives nothing when the file is missing
@@ -111,7 +111,7 @@ std::vector<int> CollectUsedMacros(const std::vector<uint32_t>& assignments, con
 // its slot. Macro codes get the macro's place in CollectUsedMacros' order; a
 // macro code whose index is not below `macroCount` gets the button's default
 // code (`defaults`, same layout; the factory code when that list is short).
-std::vector<uint8_t> BuildKeyTable(const std::vector<uint8_t>& table, size_t slots,
+std::vector<uint8_t> BuildKeyTable(const std::vector<uint8_t>& table, size_t slotCount,
                                    const KeySlotMap& slotMap, const std::vector<uint32_t>& assignments,
                                    const std::vector<uint32_t>& defaults, size_t macroCount);
 

@@ -81,7 +81,7 @@ class DpiScale {
   uint16_t largest_ = 0;
 };
 
-// The first slot (below `slots`) of each button's factory code in a key
+// The first slot (below `slotCount`) of each button's factory code in a key
 // table image; kNoSlot where a code is missing.
 KeySlotMap FindKeySlots(const uint8_t* table, size_t tableBytes, size_t slotCount);
 // True when every button's factory code was found: the table is still as the
@@ -91,7 +91,7 @@ bool IsComplete(const KeySlotMap& map);
 // as the factory made it); else the kept map from an earlier complete read,
 // where it names a slot the table has, with the slots found now filling only
 // buttons the kept map lacks. No slot is given to two buttons (the first
-// button keeps it), and no slot at or above `slots` is used.
+// button keeps it), and no slot at or above `slotCount` is used.
 KeySlotMap ResolveKeySlots(const KeySlotMap& found, const std::optional<KeySlotMap>& kept, size_t slotCount);
 
 // The kept slot map, a small JSON file with the device's data:
@@ -105,7 +105,7 @@ bool WriteKeptSlots(const std::string& path, const KeySlotMap& map);
 // macro codes (types 0x70 and 0x71) whose index is below `macroCount`.
 // `assignments` holds the code of button j at position j; a shorter list
 // leaves the missing buttons out.
-std::vector<int> CollectUsedMacros(const std::vector<uint32_t>& assignments, const KeySlotMap& slots,
+std::vector<int> CollectUsedMacros(const std::vector<uint32_t>& assignments, const KeySlotMap& slotMap,
                                    size_t macroCount);
 // The key table to write: `table` (3 × slots bytes) with each button's code at
 // its slot. Macro codes get the macro's place in CollectUsedMacros' order; a

@@ -12,7 +12,9 @@ Each page is the device object (a horizontal layout) holding
     picture as background and one floating "DeviceKeyButton" per key
     ("key_"n) and per light zone ("light_"n) on it;
   - a card with the function pages: the tab layout "device_function_switch"
-    whose page 0 holds the tab layout "device_key_function_switch".
+    whose page 0 holds the tab layout "device_key_function_switch". The
+    mouse's card has its tab strip, the lighting and key panels and its
+    settings page (mouse_function_card); the other pages hold placeholders.
 
 Usage: device_layouts.py [SKIN_DIR]   (default: data/skin next to this tools folder)
 """
@@ -472,7 +474,8 @@ def dpi_page():
                  a=[("height", str(rows_height)), ("childpadding", str(DPI_ROW_GAP))]),
               el("Text", a=text_attrs("dpi_stages_hint") + [("class", "dim"), ("font", "9"), ("height", "30")]),
               el("Label", a=[("name", "dpi_unavailable_hint")] + text_attrs("dpi_unavailable_text")
-                 + [("class", "warning"), ("font", "9"), ("wordbreak", "true"), ("height", "30"), ("visible", "false")]),
+                 + [("class", "warning"), ("font", "9"), ("wordbreak", "true"), ("height", "30"),
+                    ("visible", "false")]),
               el("Control"),
               a=[("name", "mouse_dpi_page"), ("inset", "0,4,0,0"), ("childpadding", "8")])
 
@@ -534,7 +537,8 @@ def settings_page():
               a=[("name", "device_system_page"), ("inset", "0,4,0,0"), ("childpadding", "8")])
 
 
-CARD_INNER_WIDTH = CARD_WIDTH - 2 * 16
+CARD_INSET = 16                                  # left and right inset of the mouse's card
+CARD_INNER_WIDTH = CARD_WIDTH - 2 * CARD_INSET   # 292
 assert sum(w for _, _, w in MOUSE_TABS) == CARD_INNER_WIDTH
 assert sum(w for _, w in MOUSE_SETTING_OPTIONS) + OPTION_GAP * (len(MOUSE_SETTING_OPTIONS) - 1) == CARD_INNER_WIDTH
 
@@ -561,8 +565,8 @@ def mouse_function_card():
                  settings_page(),
                  a=[("name", "device_function_switch")]),
               a=[("name", "device_function_area"), ("class", "card"), ("width", str(CARD_WIDTH)),
-                 ("padding", "%d,0,0,0" % CARD_GAP), ("inset", "16,10,16,16"), ("childpadding", "10")])
-    assert CARD_INNER_WIDTH == CARD_WIDTH - 16 - 16   # the card's inset
+                 ("padding", "%d,0,0,0" % CARD_GAP), ("inset", "%d,10,%d,16" % (CARD_INSET, CARD_INSET)),
+                 ("childpadding", "10")])
     return card.render(2)
 
 

@@ -5,14 +5,19 @@
 //
 // RESOURCE_ID is an id of the skin's "res.xml" (for example XML_GALLERY) or a
 // layout file under the skin folder; menu layouts (rows of "MenuElement")
-// render too. Options:
+// and the device pages (XML\DeviceXml\*.xml, with the program's custom
+// controls and the panels it builds from XML\CustomControlXML) render too.
+// Options:
 //   --scale DPI        window scale: 48, 72, 96 (default), 120, 144, 168, 192
 //   --skin DIR         the skin folder (default: the program's "skin" folder)
 //   --size WxH         window size in 96-dpi units (default: <Window size>)
+//   --language FILE    shows language keys in the language of FILE, a language
+//                      file of the skin folder (lan_en.xml, lan_cn.xml)
 //   --hover NAME       shows the control as under the mouse (repeatable)
 //   --press NAME       shows the control with the left button held on it (repeatable)
 //   --focus NAME       gives the control the keyboard focus
-//   --select NAME=N    selects item N of a list or combo, or page N of a tab layout
+//   --select NAME=N    selects item N of a list or combo, or page N of a tab layout;
+//                      turns an option or check box on (N=1) or off (N=0)
 //                      (repeatable; no notification)
 //   --open NAME        opens the drop-down of a combo (drawn into the picture)
 //   --strict           fails when the layout, its images or the style sheet
@@ -37,13 +42,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include "controls/controls_register.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/qt/file_paths.h"
+#include "ui/button.h"
 #include "ui/combo.h"
 #include "ui/container.h"
 #include "ui/control.h"
+#include "ui/dialog_builder.h"
 #include "ui/font_table.h"
+#include "ui/language_manager.h"
 #include "ui/list.h"
 #include "ui/popup_menu.h"
 #include "ui/resource_manager.h"
@@ -63,6 +72,7 @@ struct Options {
   std::string output;
   int dpi = 96;
   std::string skin;
+  std::string language;
   QSize size;
   std::vector<std::string> hover;
   std::vector<std::string> press;
@@ -79,7 +89,7 @@ struct Options {
 }
 
 void Usage() {
-  Fail("usage: ririr-skin-preview RESOURCE_ID OUT.png [--scale DPI] [--skin DIR] [--size WxH] "
+  Fail("usage: ririr-skin-preview RESOURCE_ID OUT.png [--scale DPI] [--skin DIR] [--size WxH] [--language FILE] "
        "[--hover NAME] [--press NAME] [--focus NAME] [--select NAME=N] [--open NAME] [--strict] "
        "[--check-not-blank]",
        2);
@@ -117,6 +127,8 @@ Options ParseOptions(int argc, char** argv) {
         Fail("--size takes WIDTHxHEIGHT, for example 1000x640", 2);
       }
       options.size = QSize(w, h);
+    } else if (arg == "--language") {
+      options.language = value();
     } else if (arg == "--hover") {
       options.hover.push_back(value());
     } else if (arg == "--press") {
@@ -169,6 +181,27 @@ void CollectQtMessages(QtMsgType type, const QMessageLogContext&, const QString&
   std::fprintf(stderr, "Qt: %s\n", message.toLocal8Bit().constData());
 }
 
+// The device page classes: each is a horizontal layout in the program.
+constexpr const char* kDevicePageClasses[] = {"VantiroMouseDevice", "VantiroKeyboardDevice",
+                                              "VantiroMousePadDevice", "VantiroHS6533Device"};
+
+// Panels that a device page names by a short class and that the main window
+// builds from their own layout files (the same table as the main window's).
+struct PanelLayout {
+  const char* className;
+  const char* file;
+};
+constexpr PanelLayout kPanelLayouts[] = {
+    {"DeviceProfileUI", "XML\\CustomControlXML\\DeviceProfile.xml"},
+    {"LightSetControlUI", "XML\\CustomControlXML\\LightControl.xml"},
+    {"Voice6533SetControlUI", "XML\\CustomControlXML\\Voice6533Control.xml"},
+    {"MagicSetControlUI", "XML\\CustomControlXML\\MagicControl.xml"},
+    {"KeySetControlUI", "XML\\CustomControlXML\\KeySetControl.xml"},
+    {"MacroSetControlUI", "XML\\CustomControlXML\\MacroControl.xml"},
+    {"ShootKeySetControlUI", "XML\\CustomControlXML\\ShootControl.xml"},
+    {"VirtualSetControlUI", "XML\\CustomControlXML\\VirtualSet.xml"},
+};
+
 // The layout in a window of its own.
 class PreviewWindow : public ririr::WindowImplBase {
  public:
@@ -176,8 +209,22 @@ class PreviewWindow : public ririr::WindowImplBase {
   std::string GetWindowClassName() const override { return "RiririSkinPreview"; }
   std::string GetSkinFile() const override { return layout_; }
   // Menu layouts preview as well: their rows are built by the menu window.
+  // Device pages too: the page itself is a horizontal layout, and a panel is
+  // built from its layout file as the main window does; a panel whose file
+  // is not there is left out, as the program leaves it out.
   CControlUI* CreateControl(std::string_view className) override {
     if (ririr::NameEquals(className, "MenuElement")) return new ririr::CMenuElementUI;
+    for (const char* page : kDevicePageClasses) {
+      if (ririr::NameEquals(className, page)) return new ririr::CHorizontalLayoutUI;
+    }
+    for (const PanelLayout& panel : kPanelLayouts) {
+      if (!ririr::NameEquals(className, panel.className)) continue;
+      if (!ririr::PathExists(ririr::CResourceManager::Instance().ResolveLayout(panel.file))) {
+        std::fprintf(stderr, "note: %s is left out (%s is not there)\n", panel.className, panel.file);
+        return new ririr::CControlUI;
+      }
+      return ririr::CDialogBuilder::Create(panel.file, this, &PaintManager());
+    }
     return nullptr;
   }
 
@@ -199,8 +246,12 @@ void SelectIn(CControlUI* control, const std::string& name, int index) {
     done = combo->SelectItem(index, false, false);
   } else if (auto* tab = qobject_cast<ririr::CTabLayoutUI*>(control)) {
     done = tab->SelectItem(index);
+  } else if (auto* option = qobject_cast<ririr::COptionUI*>(control)) {
+    if (index > 1) Fail("\"" + name + "\" is an option: --select " + name + "=1 turns it on, =0 off");
+    option->Selected(index == 1, false);
+    done = true;
   } else {
-    Fail("\"" + name + "\" is not a list, combo or tab layout");
+    Fail("\"" + name + "\" is not a list, combo, tab layout, option or check box");
   }
   if (!done) Fail("\"" + name + "\" has no item " + std::to_string(index));
 }
@@ -257,6 +308,14 @@ int main(int argc, char** argv) {
   // the program folder's "Font" folder when there is one.
   ririr::CFontTable fonts;
   fonts.SetUpForProgram();
+  // The program's own controls of the device pictures.
+  ririr::RegisterCustomControls();
+
+  // Texts marked as language keys show in this language (else as the keys).
+  ririr::CLanguageManager language(skin + "Language.config");
+  if (!options.language.empty() && !language.LoadLanguageFile(skin + options.language)) {
+    Fail("cannot read the language file " + skin + options.language);
+  }
 
   PreviewWindow window(options.layout);
   if (!window.Create(nullptr, "Skin preview", options.size)) {

@@ -12,7 +12,9 @@ Each page is the device object (a horizontal layout) holding
     picture as background and one floating "DeviceKeyButton" per key
     ("key_"n) and per light zone ("light_"n) on it;
   - a card with the function pages: the tab layout "device_function_switch"
-    whose page 0 holds the tab layout "device_key_function_switch".
+    whose page 0 holds the tab layout "device_key_function_switch". The
+    mouse's card has its tab strip, the lighting and key panels and its
+    settings page (mouse_function_card); the other pages hold placeholders.
 
 Usage: device_layouts.py [SKIN_DIR]   (default: data/skin next to this tools folder)
 """
@@ -332,7 +334,7 @@ def caption(name, text_key, rect, section=False):
         name, pos(rect), text_key, cls)
 
 
-def page(device_class, page_name, panel_name, size, picture, buttons, comment, extra_children=""):
+def page(device_class, page_name, panel_name, size, picture, buttons, comment, extra_children="", card=None):
     w, h = size
     return """<?xml version="1.0" encoding="utf-8"?>
 <!-- %(comment)s
@@ -350,7 +352,222 @@ def page(device_class, page_name, panel_name, size, picture, buttons, comment, e
 </Window>
 """ % {"comment": comment, "styles": STYLES, "cls": device_class, "page": quoteattr(page_name),
        "panel": quoteattr(panel_name), "w": w, "h": h, "picture": picture, "buttons": "\n".join(buttons),
-       "extra": extra_children, "card": function_card(COMMON_PAGES)}
+       "extra": extra_children,
+       "card": card if card is not None else function_card(COMMON_PAGES)}
+
+
+# ---------------------------------------------------------------- the mouse's function card
+# The mouse page's card: a tab strip over the function pages, the lighting and
+# key panels (built from their own layout files by the main window), and the
+# settings page with its DPI stages, report rate and pointer and wheel
+# settings. The device object finds these controls by name.
+#
+# Option groups are exclusive across the whole main window (every device page
+# lives in it), so the mouse's groups carry the prefix "mouse_".
+
+class E(object):
+    """An element of a layout: tag, attributes in writing order, children."""
+
+    def __init__(self, tag, attrs, children):
+        self.tag = tag
+        self.attrs = list(attrs)
+        self.children = list(children)
+
+    def render(self, depth):
+        pad = "  " * depth
+        text = " ".join("%s=%s" % (name, quoteattr(str(value))) for name, value in self.attrs)
+        head = "%s<%s%s" % (pad, self.tag, " " + text if text else "")
+        if not self.children:
+            return head + "/>"
+        inner = "\n".join(child.render(depth + 1) for child in self.children)
+        return "%s>\n%s\n%s</%s>" % (head, inner, pad, self.tag)
+
+
+class Comment(object):
+    def __init__(self, text):
+        self.text = text
+
+    def render(self, depth):
+        pad = "  " * depth
+        lines = self.text.split("\n")
+        return pad + "<!-- " + ("\n" + pad + "     ").join(lines) + " -->"
+
+
+def el(tag, *children, **kw):
+    """An element; its attributes are the pairs of `a`, written in that order."""
+    return E(tag, kw.get("a", []), children)
+
+
+# (control, language key, width); SetFunctionPage types 1..5 in this order.
+# The widths follow the lengths of the texts and fill the card's inner width.
+MOUSE_TABS = [
+    ("deng_Op_tab", "mouse_tab_light", 62),
+    ("key_Op_tab", "mouse_tab_key", 46),
+    ("macro_Op_tab", "mouse_tab_macro", 56),
+    ("system_Op_tab", "mouse_tab_system", 82),
+    ("cursor_Op_tab", "mouse_tab_cursor", 46),
+]
+# The pages of the settings page: (language key, width of its option).
+MOUSE_SETTING_OPTIONS = [("mouse_option_dpi", 70), ("mouse_option_rate", 100), ("mouse_option_pointer", 114)]
+OPTION_GAP = 4
+MOUSE_POLLING_RATES = [125, 250, 500, 1000, 2000]   # index 0-4 of the settings block
+MOUSE_STAGE_COLOURS = ["#FFFF3B5C", "#FF7CFF4F", "#FF00D4FF", "#FFFFB547", "#FFB06CFF"]
+MOUSE_STAGES = 5
+DPI_ROW_HEIGHT = 26
+DPI_ROW_GAP = 6
+ROW_LABEL_WIDTH = 124
+
+
+def text_attrs(key):
+    return [("text", key), ("resourcetext", "true")]
+
+
+def section(key, extra=()):
+    return el("Label", a=text_attrs(key) + [("class", "section"), ("font", "8"), ("height", "18")] + list(extra))
+
+
+def placeholder_page(name, title, hint):
+    return el("VerticalLayout",
+              section(title),
+              el("Text", a=text_attrs(hint) + [("class", "dim"), ("font", "8"), ("height", "40")]),
+              el("Control"),
+              a=[("name", name), ("inset", "0,4,0,0"), ("childpadding", "6")])
+
+
+def panel_page(name, hint, panel_class):
+    """A page holding a panel that the main window builds from its own layout."""
+    return el("VerticalLayout",
+              el("Text", a=text_attrs(hint) + [("class", "dim"), ("font", "8"), ("height", "32")]),
+              el(panel_class),
+              a=[("name", name), ("inset", "0,4,0,0"), ("childpadding", "6")])
+
+
+def dpi_row(stage):
+    """One DPI stage: its on/off box, then the stage's layout (disabled while
+    the stage is off) with the active-stage choice, slider, typed value and
+    colour. The on/off box stays outside that layout so that a stage that is
+    off can be switched on again."""
+    s = str(stage)
+    stage_layout = el(
+        "HorizontalLayout",
+        el("Option", a=[("name", "DPI_select_check_" + s), ("style", "option_chip"), ("group", "mouse_dpi_stage"),
+                        ("text", str(stage + 1)), ("font", "8"), ("width", "24"), ("height", "24")]
+           + ([("selected", "true")] if stage == 0 else [])),
+        el("Slider", a=[("name", "DPI_slider_" + s), ("style", "slider_inactive"),
+                        ("thumbimage", "Control/SliderBar2_Thumb.png"), ("min", "0"), ("max", "100"), ("value", "0")]),
+        el("Edit", a=[("name", "DPI_edit_" + s), ("numberonly", "true"), ("maxchar", "5"), ("font", "8"),
+                      ("width", "58"), ("height", "24"), ("tipvalue", "DPI")]),
+        el("Button", a=[("name", "DPI_color_option_" + s), ("style", "colour_swatch"),
+                        ("bkcolor", MOUSE_STAGE_COLOURS[stage])]),
+        a=[("name", "DPI_layout_" + s), ("childpadding", "8"), ("childvalign", "vcenter")])
+    return el("HorizontalLayout",
+              el("CheckBox", a=[("name", "DPI_enable_check_" + s), ("style", "check"), ("selected", "true")]),
+              stage_layout,
+              a=[("height", str(DPI_ROW_HEIGHT)), ("childpadding", "8"), ("childvalign", "vcenter")])
+
+
+def dpi_page():
+    rows_height = MOUSE_STAGES * DPI_ROW_HEIGHT + (MOUSE_STAGES - 1) * DPI_ROW_GAP
+    return el("VerticalLayout",
+              section("dpi_stages_title"),
+              el("VerticalLayout", *[dpi_row(s) for s in range(MOUSE_STAGES)],
+                 a=[("height", str(rows_height)), ("childpadding", str(DPI_ROW_GAP))]),
+              el("Text", a=text_attrs("dpi_stages_hint") + [("class", "dim"), ("font", "9"), ("height", "30")]),
+              el("Label", a=[("name", "dpi_unavailable_hint")] + text_attrs("dpi_unavailable_text")
+                 + [("class", "warning"), ("font", "9"), ("wordbreak", "true"), ("height", "30"),
+                    ("visible", "false")]),
+              el("Control"),
+              a=[("name", "mouse_dpi_page"), ("inset", "0,4,0,0"), ("childpadding", "8")])
+
+
+def check_row(name, key):
+    return el("HorizontalLayout",
+              el("CheckBox", a=[("name", name), ("style", "check")]),
+              el("Label", a=text_attrs(key) + [("height", "22")]),
+              a=[("height", "22"), ("childpadding", "8"), ("childvalign", "vcenter")])
+
+
+def slider_row(key, name, low, high, value):
+    return el("HorizontalLayout",
+              el("Label", a=text_attrs(key) + [("width", str(ROW_LABEL_WIDTH)), ("height", "22")]),
+              el("Slider", a=[("name", name), ("style", "slider"), ("min", str(low)), ("max", str(high)),
+                              ("value", str(value))]),
+              a=[("height", "22"), ("childpadding", "8"), ("childvalign", "vcenter")])
+
+
+def rate_page():
+    rates = [el("Option", a=[("name", "polling_rate_option_%d" % i), ("style", "option_chip"),
+                             ("group", "mouse_polling_rate")] + text_attrs("polling_rate_%d" % rate)
+                + [("font", "9")] + ([("selected", "true")] if rate == 1000 else []))
+             for i, rate in enumerate(MOUSE_POLLING_RATES)]
+    return el("VerticalLayout",
+              section("polling_rate_title"),
+              el("HorizontalLayout", *rates, a=[("height", "28"), ("childpadding", "4")]),
+              el("Text", a=text_attrs("polling_rate_hint") + [("class", "dim"), ("font", "9"), ("height", "30")]),
+              el("Control", a=[("class", "separator"), ("height", "1")]),
+              check_row("angle_correction_check", "angle_correction_text"),
+              el("Label", a=text_attrs("angle_correction_hint") + [("class", "dim"), ("font", "9"), ("height", "16"),
+                                                                  ("padding", "26,0,0,0"), ("endellipsis", "true")]),
+              el("Control"),
+              a=[("name", "mouse_rate_page"), ("inset", "0,4,0,0"), ("childpadding", "8")])
+
+
+def pointer_page():
+    return el("VerticalLayout",
+              section("pointer_section_title"),
+              slider_row("pointer_speed_text", "pointer_speed_slider", 1, 20, 10),
+              check_row("pointer_precision_check", "pointer_precision_text"),
+              slider_row("double_click_text", "double_click_slider", 200, 900, 500),
+              section("wheel_section_title", [("padding", "0,6,0,0")]),
+              slider_row("scroll_speed_text", "scroll_speed_slider", 1, 20, 3),
+              check_row("scrolls_page_check", "scrolls_page_text"),
+              el("Control"),
+              a=[("name", "mouse_pointer_page"), ("inset", "0,4,0,0"), ("childpadding", "8")])
+
+
+def settings_page():
+    options = [el("Option", a=[("name", "mouse_device_seting_option_%d" % i), ("style", "option_chip"),
+                               ("group", "mouse_setting_option")] + text_attrs(key)
+                  + [("font", "8"), ("width", str(width))] + ([("selected", "true")] if i == 0 else []))
+               for i, (key, width) in enumerate(MOUSE_SETTING_OPTIONS)]
+    return el("VerticalLayout",
+              el("HorizontalLayout", *options, a=[("name", "mouse_option_layout"), ("height", "28"),
+                                                  ("childpadding", str(OPTION_GAP))]),
+              el("TabLayout", dpi_page(), rate_page(), pointer_page(), a=[("name", "mouse_device_seting_layout")]),
+              a=[("name", "device_system_page"), ("inset", "0,4,0,0"), ("childpadding", "8")])
+
+
+CARD_INSET = 16                                  # left and right inset of the mouse's card
+CARD_INNER_WIDTH = CARD_WIDTH - 2 * CARD_INSET   # 292
+assert sum(w for _, _, w in MOUSE_TABS) == CARD_INNER_WIDTH
+assert sum(w for _, w in MOUSE_SETTING_OPTIONS) + OPTION_GAP * (len(MOUSE_SETTING_OPTIONS) - 1) == CARD_INNER_WIDTH
+
+
+def mouse_function_card():
+    tabs = [el("Option", a=[("name", name), ("style", "tab_header"), ("group", "mouse_function_tab")]
+               + text_attrs(key) + [("font", "8"), ("width", str(width))] + ([("selected", "true")] if i == 0 else []))
+            for i, (name, key, width) in enumerate(MOUSE_TABS)]
+    key_pages = el("TabLayout",
+                   panel_page("device_light_page", "page_light_text", "LightSetControlUI"),
+                   panel_page("device_key_page", "page_key_text", "KeySetControlUI"),
+                   placeholder_page("device_system_key_page", "page_key_options_title", "page_key_options_text"),
+                   a=[("name", "device_key_function_switch")])
+    card = el("VerticalLayout",
+              Comment("The tabs choose the function page (the device's SetFunctionPage 1-5:\n"
+                      "lighting, keys, macros, settings, cursor)."),
+              el("HorizontalLayout", *tabs, a=[("name", "mouse_function_tabs"), ("class", "tabbar"), ("height", "30")]),
+              Comment("device_function_switch: 0 lighting and key pages (device_key_function_switch),\n"
+                      "1 macros, 2 cursor, 3 settings (DPI stages, report rate, pointer and wheel)."),
+              el("TabLayout",
+                 key_pages,
+                 placeholder_page("device_macro_page", "page_macro_title", "page_macro_text"),
+                 placeholder_page("device_pointer_page", "page_cursor_title", "page_cursor_text"),
+                 settings_page(),
+                 a=[("name", "device_function_switch")]),
+              a=[("name", "device_function_area"), ("class", "card"), ("width", str(CARD_WIDTH)),
+                 ("padding", "%d,0,0,0" % CARD_GAP), ("inset", "%d,10,%d,16" % (CARD_INSET, CARD_INSET)),
+                 ("childpadding", "10")])
+    return card.render(2)
 
 
 def mouse_page():
@@ -364,11 +581,17 @@ def mouse_page():
         buttons.append(button(name, rect, "device_key", tooltip=tip))
     zones = caption("mouse_zone_caption", "page_mouse_zones", (0, MOUSE_STRIP_Y - 24, MOUSE_SIZE[0], MOUSE_STRIP_Y - 6),
                     section=True)
+    # The hint under the picture, shown until a function page is chosen
+    # (the device hides it then).
+    hint = caption("device_tishi_info", "device_tishi_text",
+                   (0, MOUSE_STRIP_Y + MOUSE_CELL + 8, MOUSE_SIZE[0], MOUSE_STRIP_Y + MOUSE_CELL + 28))
     return page("VantiroMouseDevice", "mouse_device_page", "mouse_device_key_light", MOUSE_SIZE,
                 "device/mouse.png", buttons,
                 "The mouse page: the top view with its 11 keys (key_0..key_10) and 15 light zones\n"
                 "     (light_0..light_14, round the body), the logo, and the zones again as a strip\n"
-                "     (light_0_0..light_0_14).", zones)
+                "     (light_0_0..light_0_14); the card with the tabs, the lighting and key panels\n"
+                "     and the settings page (DPI stages, report rate, pointer and wheel).",
+                zones + hint, card=mouse_function_card())
 
 
 def keyboard_page():

@@ -1,5 +1,6 @@
 #include "lighting/panel/light_control.h"
 
+#include <QGraphicsOpacityEffect>
 #include <cstdio>
 
 #include "lighting/panel/colour_component.h"
@@ -35,6 +36,27 @@ constexpr const char* kSpeedLayout = "deng_speed_layout";
 constexpr const char* kSameMode = "deng_same_mode";
 constexpr const char* kPresetPrefix = "color_option_";
 constexpr int kEffectItemHeight = 30;
+// How much of a disabled colour control shows through (its colours have no
+// disabled look of their own).
+constexpr double kDimmedOpacity = 0.35;
+
+// A name that begins with `prefix` (without regard to case) and goes on.
+bool HasPrefix(std::string_view name, std::string_view prefix) {
+  return name.size() > prefix.size() && NameEquals(name.substr(0, prefix.size()), prefix);
+}
+
+// Shows a control dimmed or as it is.
+void SetDimmed(CControlUI* control, bool dimmed) {
+  const bool isDimmed = qobject_cast<QGraphicsOpacityEffect*>(control->graphicsEffect()) != nullptr;
+  if (dimmed == isDimmed) return;
+  if (dimmed) {
+    auto* effect = new QGraphicsOpacityEffect(control);
+    effect->setOpacity(kDimmedOpacity);
+    control->setGraphicsEffect(effect);  // the control owns it
+  } else {
+    control->setGraphicsEffect(nullptr);  // deletes the effect
+  }
+}
 
 const char* EditName(LightColourComponent component) {
   switch (component) {
@@ -175,6 +197,16 @@ void CLightControlUI::ApplyLayout(int kind, int selectItem) {
   SetControlEnabled(kMultiColorText, (layout.enabled & kLightGroupMultiColor) != 0);
 
   SetControlVisible(kSameMode, layout.sameMode && sameModeAllowed_);
+  DimDisabledColours();
+}
+
+void CLightControlUI::DimDisabledColours() {
+  for (CControlUI* control : findChildren<CControlUI*>()) {
+    const std::string& name = control->GetName();
+    const bool colourShown = NameEquals(name, kPalette) || NameEquals(name, kSample) ||
+                             NameEquals(name, kMultiColorCheck) || HasPrefix(name, kPresetPrefix);
+    if (colourShown) SetDimmed(control, !control->IsEnabled());
+  }
 }
 
 void CLightControlUI::SetSameModeAllowed(bool allowed) {

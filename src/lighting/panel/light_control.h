@@ -142,6 +142,10 @@ class CLightControlUI : public CVerticalLayoutUI {
   void SetControlVisible(std::string_view name, bool visible);
   void SetControlEnabled(std::string_view name, bool enabled);
   void SetLabelKey(std::string_view name, std::string_view key);
+  // The palette, the colour button, the preset colours and the 7-colour
+  // check show their colours alike whether enabled or not: disabled ones are
+  // drawn faded.
+  void DimDisabledColours();
 
   int kind_ = 0;
   bool sameModeAllowed_ = false;

@@ -270,8 +270,9 @@ TEST_F(LightPanelTest, APresetColourIsItsButtonsBackgroundColour) {
 
 TEST(LightPanelMissingControls, GettersAnswerNeutralValuesAndSettersDoNothing) {
   CPaintManagerUI manager;
-  for (const char* xml : {R"(<LightControl name="LightControlItem"/>)",
-                          R"(<LightControl><Edit name="deng_edit_G" text="300"/><Label name="deng_same_mode"/></LightControl>)"}) {
+  for (const char* xml :
+       {R"(<LightControl name="LightControlItem"/>)",
+        R"(<LightControl><Combo name="deng_light_slider"/><Label name="deng_FXL_check"/></LightControl>)"}) {
     SCOPED_TRACE(xml);
     RegisterLightPanelControls();
     std::unique_ptr<CControlUI> built(CDialogBuilder::CreateFromText(xml, nullptr, &manager));
@@ -329,9 +330,11 @@ TEST(LightPanelsInOneWindow, EachPanelKeepsItsOwnDirection) {
                                                                   &manager));
   auto* pages = qobject_cast<CContainerUI*>(root.get());
   ASSERT_NE(pages, nullptr);
-  auto* mouse = qobject_cast<CLightControlUI*>(CDialogBuilder::Create(CLightControlUI::kLayout, nullptr, &manager, pages));
-  auto* keyboard =
-      qobject_cast<CLightControlUI*>(CDialogBuilder::Create(CLightControlUI::kLayout, nullptr, &manager, pages));
+  const auto build = [&] {
+    return qobject_cast<CLightControlUI*>(CDialogBuilder::Create(CLightControlUI::kLayout, nullptr, &manager, pages));
+  };
+  CLightControlUI* mouse = build();
+  CLightControlUI* keyboard = build();
   ASSERT_NE(mouse, nullptr);
   ASSERT_NE(keyboard, nullptr);
   manager.AttachRoot(root.get());
@@ -359,7 +362,7 @@ TEST(LightPanelsInOneWindow, EachPanelKeepsItsOwnDirection) {
   mouse->ShowSelection(record);
   EXPECT_EQ(mouse->GetFx(), 1);
   EXPECT_EQ(keyboard->GetFx(), 1);
-  EXPECT_TRUE(qobject_cast<COptionUI*>(CPaintManagerUI::FindSubControlByName(keyboard, "deng_FXL_check"))->IsSelected());
+  EXPECT_TRUE(keyboardLeft->IsSelected());
 }
 
 // ---------------------------------------------------------------- registration

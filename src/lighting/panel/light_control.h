@@ -70,9 +70,10 @@ class CLightControlUI : public CVerticalLayoutUI {
                    int speedMax);
 
   // Shows a selection: the effect (no effect when the combo has no item of
-  // that index) and its layout (ApplyLayout with the panel's kind), brightness, speed, colour in the edits, the palette and
-  // the colour button, MultiColor, ZZCCLedMode, CustomGroup and the direction.
-  // Nothing is notified.
+  // that index) and its layout (ApplyLayout with the panel's kind),
+  // brightness, speed, the colour in the edits, the palette and the colour
+  // button, MultiColor, ZZCCLedMode, CustomGroup and the direction. Nothing
+  // is notified.
   void ShowSelection(const LightInfoRecord& record);
 
   // Enables, disables, shows and hides the groups for effect `selectItem` of

@@ -60,7 +60,8 @@ constexpr std::array<LightLayoutRule, 22> kKeyboardRules = {{
     {26, 26, SameMode(E | M | C | P | L | S)},
     {27, 27, Groups(E | L | S)},
     {28, 28, SameMode(E)},
-    {29, 29, LightLayout{.enabled = E | M | C | P | L | F, .speedVisible = false, .audioVisible = true, .colourPage = 1}},
+    {29, 29,
+     LightLayout{.enabled = E | M | C | P | L | F, .speedVisible = false, .audioVisible = true, .colourPage = 1}},
     {30, 30, LightLayout{.enabled = E | L, .colourLayoutEnabled = false}},
 }};
 

@@ -12,6 +12,8 @@
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/instance_name.h"
 #include "platform/qt/named_messages.h"
+#include "keys/panel/key_panel_register.h"
+#include "lighting/panel/light_panel_register.h"
 #include "platform/single_instance.h"
 #include "ui/control_factory.h"
 #include "ui/font_table.h"
@@ -27,6 +29,8 @@ constexpr size_t kDemoTrafficRecords = 2048;
 
 void RegisterApplicationControls() {
   RegisterDeviceControls();
+  RegisterLightPanelControls();
+  RegisterKeyPanelControls();
 }
 
 void RegisterApplicationMessages() {

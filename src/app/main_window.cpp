@@ -21,7 +21,9 @@
 #include "app/routing.h"
 #include "backends/hid_backend_select.h"
 #include "device/device_tables.h"
+#include "device_objects/models/mouse_device.h"
 #include "device_objects/usb_device.h"
+#include "lighting/light_kinds.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/process_clock.h"
@@ -73,14 +75,23 @@ constexpr PanelLayout kPanelLayouts[] = {
     {"VirtualSetControlUI", "XML\\CustomControlXML\\VirtualSet.xml"},
 };
 
-constexpr const char* kDeviceClasses[] = {"VantiroMouseDevice", "VantiroKeyboardDevice", "VantiroMousePadDevice",
-                                          "VantiroHS6533Device"};
+// Device classes whose own model is not written yet: the common device object.
+constexpr const char* kDeviceClasses[] = {"VantiroKeyboardDevice", "VantiroMousePadDevice", "VantiroHS6533Device"};
 
 // Controls of panels that are not written yet.
 constexpr const char* kPendingClasses[] = {
     "CircleProgress", "HandImgButton", "AudioRecord", "HandImgSelectButton", "RedioMacroButton",
-    "ComboEditContainerElement", "DeviceProfile", "LightControl", "MagicControl", "Voice6533Control",
-    "KeySetControl", "ShootControl"};
+    "ComboEditContainerElement", "DeviceProfile", "MagicControl", "Voice6533Control", "ShootControl"};
+
+// The lighting kind of a device model: keyboards and mice by cable or
+// through their receivers, the mouse pad and the headset.
+std::optional<int> LightKindOfModel(ModelId model) {
+  if (IsKeyboardModel(model)) return lighting::kKindKeyboard;
+  if (IsMouseModel(model)) return lighting::kKindMouse;
+  if (model == kModelMousePad) return lighting::kKindMousePad;
+  if (model == kModelHeadset) return lighting::kKindHeadset;
+  return std::nullopt;
+}
 
 constexpr const char* kLightOnText = "light_control_on";
 constexpr const char* kLightOffText = "light_control_off";
@@ -130,6 +141,7 @@ void CMainWnd::InitWindow() {
 }
 
 CControlUI* CMainWnd::CreateControl(std::string_view className) {
+  if (className == "VantiroMouseDevice") return new CVantiroMouseDevice;
   for (const char* name : kDeviceClasses) {
     if (className == name) return new CBaseModelDevice(std::string(className));
   }
@@ -404,8 +416,8 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
     // The desktop's own keyboard (0) and mouse (1) settings.
     if (split->index == 0) StartDetachedProgram("gnome-control-center", {"keyboard"});
     if (split->index == 1) StartDetachedProgram("gnome-control-center", {"mouse"});
-  } else if (std::optional<ririr::Route> route = FindRoute("click", name)) {
-    if (route->target != RouteTarget::kNoAction) NotYetBuilt(name);
+  } else {
+    Route(msg);
   }
 }
 
@@ -413,9 +425,29 @@ void CMainWnd::Route(TNotifyUI& msg) {
   const std::string name = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
   const std::optional<ririr::Route> route = FindRoute(msg.sType, name);
   if (!route) return;
+  CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr;
+  bool handled = false;
   switch (route->target) {
     case RouteTarget::kDeviceList:
       if (devices_) devices_->HandleNotify(msg);
+      handled = true;
+      break;
+    case RouteTarget::kDevice:
+      handled = device != nullptr && device->HandlePageNotify(msg);
+      break;
+    case RouteTarget::kKeyPanel:
+      handled = device != nullptr && RouteKeyPanel(*device, msg);
+      break;
+    case RouteTarget::kLightPanel:
+      if (device != nullptr && msg.sType == "click" && NameEquals(name, "deng_same_mode")) {
+        OnSameMode(*device);
+        handled = true;
+      } else {
+        handled = device != nullptr && device->HandleLightPanelNotify(msg);
+      }
+      break;
+    case RouteTarget::kProfilePanel:
+      handled = device != nullptr && RouteOptionTab(*device, msg);
       break;
     case RouteTarget::kWindow:
       if (msg.sType == "itemselect") {
@@ -423,13 +455,72 @@ void CMainWnd::Route(TNotifyUI& msg) {
       } else if (msg.sType == "killfocus") {
         OnKeyHookSwitch(0);
       }
+      handled = true;
       break;
     case RouteTarget::kNoAction:
+      handled = true;
       break;
     default:
-      NotYetBuilt(name);
       break;
   }
+  if (!handled) NotYetBuilt(name);
+}
+
+bool CMainWnd::RouteKeyPanel(CVantiroUSBDevice& device, TNotifyUI& msg) {
+  // A key of the device picture selects that key for the panel.
+  if (msg.sType == "click") {
+    const std::optional<IndexedName> split = SplitIndexedName(msg.pSender->GetName());
+    if (split && NameEquals(split->prefix, "key_") && split->index >= 0) {
+      device.SelectKey(split->index);
+      return true;
+    }
+  }
+  if (msg.sType == "killfocus" && NameEquals(msg.pSender->GetName(), "keyset_keyboard_text_edit")) {
+    OnKeyHookSwitch(0);
+  }
+  return device.HandleKeyPanelNotify(msg);
+}
+
+bool CMainWnd::RouteOptionTab(CVantiroUSBDevice& device, TNotifyUI& msg) {
+  // The function tabs of a device page, numbered from the lighting tab.
+  static constexpr const char* kTabs[] = {"deng_Op_tab",       "key_Op_tab",   "macro_Op_tab",
+                                          "system_Op_tab",     "cursor_Op_tab", "6533_voice_Op_tab",
+                                          "magic_Op_tab",      "Virtual7.1_Op_tab"};
+  if (msg.sType != "selectchanged") return false;
+  auto* tab = qobject_cast<COptionUI*>(msg.pSender);
+  if (tab == nullptr || !tab->IsSelected()) return true;
+  for (size_t i = 0; i < std::size(kTabs); ++i) {
+    if (NameEquals(msg.pSender->GetName(), kTabs[i])) {
+      device.SetFunctionPage(static_cast<int>(i) + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+void CMainWnd::ShowWriteOutcome(WriteOutcome outcome) {
+  CControlUI* status = FindControl("status_text");
+  if (status == nullptr) return;
+  switch (outcome) {
+    case WriteOutcome::kReached:
+      // A failure shown before is over once a write goes through.
+      if (writeFailureShown_) {
+        writeFailureShown_ = false;
+        status->SetText("status_ready");
+        status->SetStyleClass("dim");
+        ShowDemoMode();
+      }
+      return;
+    case WriteOutcome::kTooLarge:
+      status->SetText("status_macros_too_large");
+      break;
+    case WriteOutcome::kFailed:
+    default:
+      status->SetText("status_write_failed");
+      break;
+  }
+  status->SetStyleClass("warning");
+  writeFailureShown_ = true;
 }
 
 void CMainWnd::ShowDemoMode() {
@@ -498,9 +589,9 @@ void CMainWnd::OnKeyCaptureEvent(uintptr_t wParam, intptr_t lParam) {
   // The record lives on the hook's stack until this handler returns.
   const auto* record = reinterpret_cast<const KbdLlHookStruct*>(lParam);
   ++hookCounts_.keyCapture;
-  DebugLogF("main window: key capture %s scan %u%s (the key-assignment panel is not built yet)",
-            wParam == kWmKeyDown || wParam == kWmSysKeyDown ? "down" : "up", record->scanCode,
-            (record->flags & kLlkhfExtended) != 0 ? " extended" : "");
+  // A key counts when it goes down.
+  if (wParam != kWmKeyDown && wParam != kWmSysKeyDown) return;
+  device->CaptureKey(record->scanCode, (record->flags & kLlkhfExtended) != 0);
 }
 
 void CMainWnd::OnMacroRecorderEvent(HookMessage message, uintptr_t wParam, intptr_t /*lParam*/) {
@@ -605,6 +696,44 @@ ScanPassResult CMainWnd::ScanOnce() {
 void CMainWnd::OnDeviceListRefresh() {
   UpdateNoDeviceLink();
   UpdateLightSyncTargets();
+  UpdateSameMode();
+}
+
+void CMainWnd::UpdateSameMode() {
+  if (!devices_) return;
+  // The same-mode command needs two devices shown in the list.
+  const bool allowed = devices_->FirstVisibleItem().second >= 2;
+  for (CVantiroUSBDevice* device : devices_->AllDevices()) {
+    device->SetSameModeAllowed(allowed);
+    if (!allowed) device->CommandChannel().SetLightSynced(false);
+  }
+}
+
+void CMainWnd::OnSameMode(CVantiroUSBDevice& current) {
+  const std::optional<LightInfoRecord> selection = current.GetLightSelection();
+  const std::optional<int> fromKind = LightKindOfModel(current.GetModelId());
+  if (!selection || !fromKind || !devices_) return;
+  const std::optional<int> common = lighting::CommonEffectOf(*fromKind, selection->selectItem);
+  if (!common) return;
+  // Keyboards first, then mice, mouse pads and headsets.
+  for (const int kind : {lighting::kKindKeyboard, lighting::kKindMouse, lighting::kKindMousePad, lighting::kKindHeadset}) {
+    const std::optional<int> selectItem = lighting::SelectItemOfCommon(kind, *common);
+    if (!selectItem) continue;
+    for (CVantiroUSBDevice* device : devices_->AllDevices()) {
+      if (LightKindOfModel(device->GetModelId()) != kind || !device->CommandChannel().Opened()) continue;
+      std::optional<LightInfoRecord> record = device->GetLightSelection();
+      if (!record) continue;
+      record->selectItem = static_cast<uint8_t>(*selectItem);
+      record->light = selection->light;
+      record->speed = selection->speed;
+      record->fx = selection->fx;
+      record->multiColor = selection->multiColor;
+      record->red = selection->red;
+      record->green = selection->green;
+      record->blue = selection->blue;
+      device->ApplyLightSelection(*record);
+    }
+  }
 }
 
 void CMainWnd::UpdateLightSyncTargets() {
@@ -733,6 +862,7 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
   }
   intptr_t result = 0;
   if (devices_ && devices_->HandleMessage(msg, wParam, lParam, result)) {
+    if (msg == kWmDeviceAvailability) UpdateSameMode();
     handled = true;
     return result;
   }
@@ -773,6 +903,10 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
       return 0;
     case kWmIgnoredD02:
       handled = true;
+      return 0;
+    case kWmDeviceWriteOutcome:
+      handled = true;
+      ShowWriteOutcome(static_cast<WriteOutcome>(lParam));
       return 0;
     case kWmCopyData: {
       handled = true;

@@ -177,6 +177,16 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void Route(TNotifyUI& msg);
   // Handlers of parts of the program that are not built yet end here.
   void NotYetBuilt(std::string_view name);
+  // Notifications of the key panel (and the keys of the device picture) and
+  // of the function tabs, for the current device. True when handled.
+  bool RouteKeyPanel(CVantiroUSBDevice& device, TNotifyUI& msg);
+  bool RouteOptionTab(CVantiroUSBDevice& device, TNotifyUI& msg);
+  // The status line tells a write that did not reach the device.
+  void ShowWriteOutcome(WriteOutcome outcome);
+  // Same mode is offered while two or more devices are shown.
+  void UpdateSameMode();
+  // Gives every connected device the effect that matches the current one's.
+  void OnSameMode(CVantiroUSBDevice& current);
   // Marks the status line when the HID back end is the emulator.
   void ShowDemoMode();
   void OnTrayNotify(intptr_t mouseMessage);
@@ -238,6 +248,7 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // Removes any hook when the window goes.
   CDeviceHook hook_;
   HookDispatchCounts hookCounts_;
+  bool writeFailureShown_ = false;
   std::vector<std::pair<uint32_t, uintptr_t>> heldDeviceMessages_;
 
   uint32_t wakeUpMessage_ = 0;

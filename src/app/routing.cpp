@@ -92,6 +92,7 @@ constexpr RouteEntry kRoutes[] = {
   {"selectchanged", "DPI_select_check", true, T::kDevice, "mouse"},
   {"selectchanged", "pointer_precision_check", false, T::kDevice, "mouse"},
   {"selectchanged", "scrolls_page_check", false, T::kDevice, "mouse"},
+  {"selectchanged", "angle_correction_check", false, T::kDevice, "mouse"},
   {"selectchanged", "polling_rate_option", true, T::kDevice, "mouse/keyboard"},
   {"selectchanged", "repeat_delay_check", true, T::kDevice, "keyboard"},
   {"selectchanged", "winlockflag_option", false, T::kDevice, "keyboard"},

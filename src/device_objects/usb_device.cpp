@@ -244,6 +244,7 @@ int CVantiroUSBDevice::SendLightFrame() {
     CControlUI* button = GetLightButton(i);
     if (button != nullptr && button->IsVisible()) DrawLightButton(button, light_.GetZoneColour(static_cast<size_t>(i)));
   }
+  DrawExtraZoneButtons();
   std::array<uint8_t, kMaxLightFrameBytes> frame{};
   const size_t length = light_.BuildFrame(frame.data(), frame.size());
   // Through the receiver the picture animates but nothing is sent.
@@ -275,6 +276,10 @@ uint32_t CVantiroUSBDevice::SyncRequestDelayMs() const {
 
 void CVantiroUSBDevice::TellAvailability(bool available) {
   SendMessage(mainWindow_, kWmDeviceAvailability, static_cast<uintptr_t>(kindRow_), available ? 1 : 0);
+}
+
+void CVantiroUSBDevice::TellWriteOutcome(WriteOutcome outcome) {
+  SendMessage(mainWindow_, kWmDeviceWriteOutcome, static_cast<uintptr_t>(kindRow_), static_cast<intptr_t>(outcome));
 }
 
 void CVantiroUSBDevice::HandleServiceTimer(uint32_t id) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "device/light_frame_worker.h"
 #include "device/presence_probe.h"
 #include "platform/qt/window_messages.h"
+#include "profile/profile_records.h"
 #include "ui/container.h"
 
 namespace ririr {
@@ -41,6 +43,14 @@ namespace ririr {
 // Sent to the main window when a wireless device becomes available (1) or
 // unavailable (0): wParam = the device's kind row, lParam = 1 or 0.
 inline constexpr uint32_t kWmDeviceAvailability = 0x0D03;
+// Sent to the main window after a write to a device: wParam = the device's
+// kind row, lParam = a WriteOutcome.
+inline constexpr uint32_t kWmDeviceWriteOutcome = 0x0D04;
+enum class WriteOutcome : intptr_t {
+  kFailed = 0,    // a command or check failed: the device may not hold the change
+  kReached = 1,   // the device took the write
+  kTooLarge = 2,  // the data does not fit the device's memory; nothing was sent
+};
 
 // The service timers that the selector item hosts for its device.
 inline constexpr uint32_t kTimerLightFrame = 1000;
@@ -255,6 +265,23 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   virtual void SelectKey(int index) { selectedKey_ = index; }
   virtual void SetAudioLevels(const uint8_t* /*levels*/, size_t /*count*/) {}
   virtual void SetHostColour(const uint8_t* /*values*/, size_t /*count*/) {}
+  // Notifications of the device's own page, of its key-assignment panel and
+  // of its lighting panel, handed over by the main window. True when the
+  // device acted on it; the base acts on none.
+  virtual bool HandlePageNotify(TNotifyUI& /*msg*/) { return false; }
+  virtual bool HandleKeyPanelNotify(TNotifyUI& /*msg*/) { return false; }
+  virtual bool HandleLightPanelNotify(TNotifyUI& /*msg*/) { return false; }
+  // The lighting selection, and a selection given by the same-mode command
+  // (stored, saved, applied and written like a panel change). The base has
+  // none and takes none.
+  virtual std::optional<LightInfoRecord> GetLightSelection() { return std::nullopt; }
+  virtual void ApplyLightSelection(const LightInfoRecord& /*record*/) {}
+  // Whether the lighting panel offers the same-mode command (two or more
+  // devices are shown).
+  virtual void SetSameModeAllowed(bool /*allowed*/) {}
+  // A key caught by the key-capture hook (set-1 scan code, extended flag)
+  // for the selected key's assignment. True when it changed the assignment.
+  virtual bool CaptureKey(uint32_t /*scanCode*/, bool /*extended*/) { return false; }
 
   // --- service timers (UI thread; the selector item calls this when one fires)
   void HandleServiceTimer(uint32_t id);
@@ -280,6 +307,7 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
     kPresenceFirstLoad = 1,  // timer 1001 through the receiver
     kPresenceReceiver = 2,   // timer 1007
     kPresenceLink = 4,       // the device list's checks after a switch to the receiver
+    kPresencePower = 8,      // the power status poll through the receiver
   };
   // Asks the device's presence worker whether the device answers
   // (IsDeviceOnline; for kPresenceLink the receiver's own online check) and
@@ -323,6 +351,13 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   IDeviceItem* OptionItem() const;
   // Sends kWmDeviceAvailability to the main window.
   void TellAvailability(bool available);
+  // Sends kWmDeviceWriteOutcome to the main window.
+  void TellWriteOutcome(WriteOutcome outcome);
+  // Draws a zone's colour on a picture button.
+  void DrawLightButton(CControlUI* button, uint32_t zone);
+  // Called when a new frame is drawn, after the light buttons: models with
+  // more buttons that show zones draw them here.
+  virtual void DrawExtraZoneButtons() {}
 
  private:
   enum : uint32_t {
@@ -333,7 +368,7 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
     // A zone changed while the frame timer rested.
     kMsgZonesChanged = kWmUser + 0x0303,
   };
-  static constexpr size_t kPresencePurposeCount = 3;
+  static constexpr size_t kPresencePurposeCount = 4;
   struct PresenceRequest {
     uint64_t ticket = 0;
     std::function<void(bool online)> onAnswer;  // empty: nothing waits
@@ -344,7 +379,6 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   void InputThreadBody(CEvent& stop, ChannelSide side);
   CWorkerThread& InputThread(ChannelSide side);
   const CWorkerThread& InputThread(ChannelSide side) const;
-  void DrawLightButton(CControlUI* button, uint32_t zone);
   void OnServiceFirstLoad(IDeviceItem* item);
   void OnServiceLightFrame(IDeviceItem* item);
   // The frame worker's sender: CmdLightFrame, telling a frame that went out

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -17,7 +19,9 @@
 #include "app/main_window.h"
 #include "device/device_tables.h"
 #include "hid/hid_backend.h"
+#include "device_objects/models/mouse_device.h"
 #include "device_objects/usb_device.h"
+#include "platform/qt/hook_messages.h"
 #include "platform/qt/power_events.h"
 #include "platform/qt/window_messages.h"
 #include "emulator/emulator.h"
@@ -292,6 +296,9 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
     return Outcome::Pass();
   }
   if (command == "notify") return Notify(w);
+  if (command == "poke") return Poke(w);
+  if (command == "battery") return Battery(w);
+  if (command == "write-file") return WriteFile(w);
 
   if (command == "mark") {
     if (n != 1) return Usage("mark", w);
@@ -320,6 +327,32 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
       return Outcome::Pass();
     }
     return Usage("power suspend|resume", w);
+  }
+  if (command == "colour-choice") {
+    // What the colour dialog answers from now on: a colour, or cancel.
+    if (n != 2) return Usage("colour-choice 0xRRGGBB|cancel", w);
+    if (w[1].text == "cancel") {
+      CVantiroMouseDevice::SetColourChooser([](uint32_t) { return std::optional<uint32_t>(); });
+      return Outcome::Pass();
+    }
+    const std::optional<uint64_t> colour = ParseUnsigned(w[1].text);
+    if (!colour || *colour > 0xFFFFFF) return Usage("colour-choice 0xRRGGBB|cancel", w);
+    CVantiroMouseDevice::SetColourChooser(
+        [value = static_cast<uint32_t>(*colour)](uint32_t) { return std::optional<uint32_t>(value); });
+    return Outcome::Pass();
+  }
+  if (command == "capture-key") {
+    // A key as the key-capture hook reports it: set-1 scan code, extended flag.
+    const std::optional<uint64_t> scan = n >= 2 ? ParseUnsigned(w[1].text) : std::nullopt;
+    const bool extended = n == 3 && w[2].text == "extended";
+    if (!scan || *scan > 0xFF || n > 3 || (n == 3 && !extended)) return Usage("capture-key SCAN [extended]", w);
+    KbdLlHookStruct record;
+    record.scanCode = static_cast<uint32_t>(*scan);
+    record.flags = extended ? kLlkhfExtended : 0;
+    SendMessage(window_->GetHandle(), HookMessageId(HookMessage::kKeySingleKey), kWmKeyDown,
+                reinterpret_cast<intptr_t>(&record));
+    Settle();
+    return Outcome::Pass();
   }
   if (command == "expect") return Expect(w, 1);
   if (command == "screenshot") return n == 2 ? Screenshot(w[1].text) : Usage("screenshot FILE", w);
@@ -547,6 +580,50 @@ Outcome ScenarioRunner::Notify(const std::vector<Word>& w) {
   return Outcome::Pass();
 }
 
+Outcome ScenarioRunner::Poke(const std::vector<Word>& w) {
+  static const char* kUsage = "poke PRODUCT REGION OFFSET \"hex bytes\"";
+  if (w.size() != 5) return Usage(kUsage, w);
+  const int product = Product(w[1].text);
+  if (product < 0) return Outcome::Fail("an emulated product", "\"" + w[1].text + "\"");
+  const std::optional<emu::MemoryRegion> region = ParseRegion(w[2].text);
+  if (!region) return Outcome::Fail("a memory region", "\"" + w[2].text + "\"");
+  const std::optional<uint64_t> offset = ParseUnsigned(w[3].text);
+  const std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(w[4].text);
+  if (!offset || !bytes) return Usage(kUsage, w);
+  if (!emulator_->WriteMemory(product, *region, static_cast<size_t>(*offset), *bytes)) {
+    return Outcome::Fail("memory that holds " + std::to_string(bytes->size()) + " bytes at " + w[3].text, "less");
+  }
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::Battery(const std::vector<Word>& w) {
+  static const char* kUsage = "battery PRODUCT PERCENT STATE";
+  if (w.size() != 4) return Usage(kUsage, w);
+  const int product = Product(w[1].text);
+  if (product < 0) return Outcome::Fail("an emulated product", "\"" + w[1].text + "\"");
+  const std::optional<uint64_t> percent = ParseUnsigned(w[2].text);
+  const std::optional<uint64_t> state = ParseUnsigned(w[3].text);
+  if (!percent || !state || *percent > 100 || *state > 2) return Usage(kUsage, w);
+  if (!emulator_->SetBattery(product, static_cast<uint8_t>(*percent), static_cast<uint8_t>(*state))) {
+    return Outcome::Fail("a product with a battery", w[1].text);
+  }
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::WriteFile(const std::vector<Word>& w) {
+  static const char* kUsage = "write-file \"path\" \"text\"";
+  if (w.size() != 3) return Usage(kUsage, w);
+  std::string path = w[1].text;
+  if (!path.starts_with("/")) path = UserDataFolder() + path;
+  QFile file(PathToQt(path));
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      file.write(w[2].text.data(), static_cast<qint64>(w[2].text.size())) != static_cast<qint64>(w[2].text.size())) {
+    return Outcome::Fail(Quote(path) + " written", "a failed write");
+  }
+  return Outcome::Pass();
+}
+
 Outcome ScenarioRunner::SendNamed(const std::vector<Word>& w, bool broadcast) {
   const char* usage = broadcast ? "broadcast NAME W L" : "post NAME W L";
   if (w.size() != 4) return Usage(usage, w);
@@ -756,6 +833,8 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
     return Outcome::Pass();
   }
   if (what == "effect") return ExpectEffect(w, first);
+  if (what == "stored-block") return ExpectStoredBlock(w, first);
+  if (what == "current-profile") return ExpectCurrentProfile(w, first);
   if (what == "memory") return ExpectMemory(w, first);
   if (what == "traffic") return ExpectTraffic(w, first);
   if (what == "file") return ExpectFile(w, first);
@@ -844,6 +923,39 @@ Outcome ScenarioRunner::ExpectEffect(const std::vector<Word>& w, size_t first) {
   if (device == nullptr) return Outcome::Fail("a device page of product " + w[first + 1].text, "none");
   const unsigned actual = device->LightEngine().GetSettings().mode;
   if (actual != *want) return Outcome::Fail("effect " + std::to_string(*want), std::to_string(actual));
+  return Outcome::Pass();
+}
+
+CVantiroMouseDevice* ScenarioRunner::MouseOf(const std::string& productWord) {
+  const int product = Product(productWord);
+  return product < 0 ? nullptr : qobject_cast<CVantiroMouseDevice*>(DeviceOf(product));
+}
+
+Outcome ScenarioRunner::ExpectStoredBlock(const std::vector<Word>& w, size_t first) {
+  static const char* kUsage = "expect stored-block PRODUCT OFFSET \"hex bytes\"";
+  if (w.size() - first != 4) return Usage(kUsage, w);
+  CVantiroMouseDevice* mouse = MouseOf(w[first + 1].text);
+  if (mouse == nullptr) return Outcome::Fail("the mouse page of product " + w[first + 1].text, "none");
+  const std::optional<uint64_t> offset = ParseUnsigned(w[first + 2].text);
+  const std::optional<std::vector<uint8_t>> want = ParseHexBytes(w[first + 3].text);
+  const mouse::Block& block = mouse->ProfileBlock();
+  if (!offset || !want || *offset + want->size() > block.size()) return Usage(kUsage, w);
+  const std::vector<uint8_t> actual(block.begin() + static_cast<std::ptrdiff_t>(*offset),
+                                    block.begin() + static_cast<std::ptrdiff_t>(*offset + want->size()));
+  if (actual != *want) return Outcome::Fail("stored block " + Quote(FormatHexBytes(*want)), Quote(FormatHexBytes(actual)));
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::ExpectCurrentProfile(const std::vector<Word>& w, size_t first) {
+  static const char* kUsage = "expect current-profile PRODUCT N";
+  if (w.size() - first != 3) return Usage(kUsage, w);
+  CVantiroMouseDevice* mouse = MouseOf(w[first + 1].text);
+  if (mouse == nullptr) return Outcome::Fail("the mouse page of product " + w[first + 1].text, "none");
+  const std::optional<uint64_t> want = ParseUnsigned(w[first + 2].text);
+  if (!want) return Usage(kUsage, w);
+  if (static_cast<uint64_t>(mouse->CurrentProfile()) != *want) {
+    return Outcome::Fail("on-board profile " + std::to_string(*want), std::to_string(mouse->CurrentProfile()));
+  }
   return Outcome::Pass();
 }
 

@@ -17,6 +17,7 @@
 #include "script.h"
 
 namespace ririr {
+class CVantiroMouseDevice;
 class CMainWnd;
 class CNamedMessageBus;
 class CControlUI;
@@ -76,6 +77,9 @@ class ScenarioRunner {
   Outcome Link(const std::vector<Word>& words);
   Outcome Fault(const std::vector<Word>& words);
   Outcome Notify(const std::vector<Word>& words);
+  Outcome Poke(const std::vector<Word>& words);
+  Outcome Battery(const std::vector<Word>& words);
+  Outcome WriteFile(const std::vector<Word>& words);
   Outcome SendNamed(const std::vector<Word>& words, bool broadcast);
   Outcome CopyData(const std::vector<Word>& words);
   // "peer TITLE [block-copies=MS]": another program's window on the bus.
@@ -92,6 +96,10 @@ class ScenarioRunner {
   Outcome ExpectTraffic(const std::vector<Word>& words, size_t first);
   Outcome ExpectFile(const std::vector<Word>& words, size_t first);
   Outcome ExpectEffect(const std::vector<Word>& words, size_t first);
+  Outcome ExpectStoredBlock(const std::vector<Word>& words, size_t first);
+  Outcome ExpectCurrentProfile(const std::vector<Word>& words, size_t first);
+  // The mouse device object of a product, or nullptr.
+  CVantiroMouseDevice* MouseOf(const std::string& productWord);
   // The device object of an emulated product, or nullptr.
   CVantiroUSBDevice* DeviceOf(int product) const;
 

@@ -163,6 +163,9 @@ void CVantiroMouseDevice::SetProfilePaths() {
 std::string CVantiroMouseDevice::GetProfilePath() const { return profile_.GetProfilePath(); }
 
 void CVantiroMouseDevice::SaveProfile() {
+  // A change before the first load lands in the whole profile, never in a
+  // file that would then hold only that change.
+  EnsureProfileLoaded();
   if (!profile_.Save()) DebugLog("鼠标：配置文件保存失败");
 }
 
@@ -172,7 +175,12 @@ void CVantiroMouseDevice::SetKindIndex(int index) {
   profile_.SetDeviceIndex(0);
 }
 
+void CVantiroMouseDevice::EnsureProfileLoaded() {
+  if (!profileLoaded_) LoadProfile();
+}
+
 void CVantiroMouseDevice::LoadProfile() {
+  profileLoaded_ = true;
   SetProfilePaths();
   profile_.LoadProfile(profile_.GetProfilePath());
   keyAssignments_ = profile_.GetKeyList();
@@ -183,6 +191,7 @@ void CVantiroMouseDevice::LoadProfile() {
 }
 
 void CVantiroMouseDevice::LoadDefaultProfile() {
+  EnsureProfileLoaded();
   profile_.LoadProfile(GetDefaultProfileFile());
   keyAssignments_ = profile_.GetKeyList();
   dpiStages_ = profile_.GetDpiStages();
@@ -243,6 +252,7 @@ void CVantiroMouseDevice::ApplyProfile() {
 }
 
 void CVantiroMouseDevice::SetLightSettings(uint32_t word0, uint32_t word1, uint32_t word2, uint16_t half3) {
+  EnsureProfileLoaded();
   CVantiroUSBDevice::SetLightSettings(word0, word1, word2, half3);
   StoreLightInProfile();
 }

@@ -146,6 +146,8 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   // Reads the information block and the key table; false when the mouse did
   // not answer (then nothing changed).
   bool ReadDeviceMemory();
+  // Loads the profile once, before anything changes it.
+  void EnsureProfileLoaded();
   // The kept key slots live with the mouse's data.
   std::string KeptSlotsPath() const;
   // The channel is open and, through the receiver, the mouse answers.
@@ -206,6 +208,7 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   std::vector<std::string> keyTooltips_;  // the key buttons' own tool tips
   int lastWriteResult_ = kResultSuccess;
   bool keyTableRead_ = false;
+  bool profileLoaded_ = false;
 
   // The reactive effect's per-zone state, shared by the light thread and the
   // notification 0x0403 on the UI thread.

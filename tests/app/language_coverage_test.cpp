@@ -44,11 +44,12 @@ std::map<std::string, std::string> LayoutKeys() {
 }
 
 // Keys the program puts into resource-text controls itself: the light-control
-// status, the device kinds' names under the selector icons and their tool tips.
+// status, the device kinds' names under the selector icons and their tool
+// tips, and the status line's reports.
 const std::set<std::string> kProgramKeys = {
     "light_control_on", "light_control_off", "mouse", "keyboard", "mousepad", "hd",
     "ms_device_name_text", "kb_device_name_text", "hard_mp_device_name_text", "soft_mp_device_name_text",
-    "hd_device_name_text"};
+    "hd_device_name_text", "status_ready", "status_demo", "status_write_failed", "status_macros_too_large"};
 
 TEST(LanguageCoverage, EveryLanguageHasEveryKeyTheSkinAndTheProgramUse) {
   const std::map<std::string, std::string> layoutKeys = LayoutKeys();

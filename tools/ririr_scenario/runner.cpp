@@ -882,8 +882,10 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
       actual = combo->GetCurSel();
     } else if (auto* list = qobject_cast<CListUI*>(control)) {
       actual = list->GetCurSel();
+    } else if (auto* pages = qobject_cast<CTabLayoutUI*>(control)) {
+      actual = pages->GetCurSel();
     } else {
-      return Outcome::Fail(name + " to be a slider, progress, combo or list", "a " + control->GetClass());
+      return Outcome::Fail(name + " to be a slider, progress, combo, list or tab layout", "a " + control->GetClass());
     }
   } else {
     auto* container = qobject_cast<CContainerUI*>(control);

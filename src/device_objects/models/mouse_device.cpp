@@ -278,11 +278,12 @@ bool CVantiroMouseDevice::ReadDeviceMemory() {
   std::vector<uint8_t> table(mouse::kKeyTableBytes, 0);
   const int result = RunCommandSequence(
       channel, {[&info](CDeviceChannel& c) { return c.CmdReadInfo(info.data()); },
-                [&info](CDeviceChannel& c) {
+                [&info, &table](CDeviceChannel& c) {
+                  // The table is as long as the mouse says, within the 512 bytes.
                   const size_t slotCount = std::min<size_t>(info[5], mouse::kMaxKeySlots);
-                  return c.SetDataLength(static_cast<int>(3 * slotCount)) == 1 ? kResultSuccess : kResultInvalidArgument;
-                },
-                [&table](CDeviceChannel& c) { return c.CmdReadKeyTable(table.data(), table.size()); }});
+                  if (c.SetDataLength(static_cast<int>(3 * slotCount)) != 1) return kResultInvalidArgument;
+                  return c.CmdReadKeyTable(table.data(), table.size());
+                }});
   if (result != kResultSuccess) {
     DebugLogF("鼠标：读取设备信息失败 %s", ResultName(result));
     return false;

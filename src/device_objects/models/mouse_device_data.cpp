@@ -72,12 +72,10 @@ int CVantiroMouseDevice::WriteKeyAssignments(int tableNumber, const std::vector<
       const size_t macroCount = MacroCount();
       const std::vector<uint8_t> image =
           mouse::BuildKeyTable(keyTable_, info_.keySlots, keySlots_, assignments, defaults, macroCount);
-      result = RunCommandSequence(channel, {[&image](CDeviceChannel& c) {
-                                    return c.SetDataLength(static_cast<int>(image.size())) == 1
-                                               ? kResultSuccess
-                                               : kResultInvalidArgument;
-                                  },
-                                  [&image, tableNumber](CDeviceChannel& c) {
+      result = RunCommandSequence(channel, {[&image, tableNumber](CDeviceChannel& c) {
+                                    if (c.SetDataLength(static_cast<int>(image.size())) != 1) {
+                                      return kResultInvalidArgument;
+                                    }
                                     return c.CmdWriteKeyTable(tableNumber, image.data(), image.size());
                                   }});
       // What the mouse now holds is what the next write starts from.

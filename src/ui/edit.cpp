@@ -138,8 +138,13 @@ void CEditUI::SetAttribute(std::string_view name, std::string_view value) {
 
 void CEditUI::ApplyLook() {
   SyncEditorLook(editor_, ControlFont(), EditorTextColour(*this), GetStyleClass());
-  editor_->setAlignment(Qt::Alignment((GetTextAlign() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter));
-  editor_->setGeometry(TextRect());
+  // Only what changed is set: the editor repaints on every setAlignment, and
+  // this runs while the control paints, so an unconditional set would paint
+  // the control again and again.
+  const Qt::Alignment alignment((GetTextAlign() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+  if (editor_->alignment() != alignment) editor_->setAlignment(alignment);
+  const QRect geometry = TextRect();
+  if (editor_->geometry() != geometry) editor_->setGeometry(geometry);
 }
 
 void CEditUI::PaintText(QPainter&) {

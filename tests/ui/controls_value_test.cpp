@@ -144,6 +144,33 @@ TEST_F(ControlsTest, EditAttributesReachTheEditor) {
   qApp->setStyleSheet(sheet);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+  int paints = 0;
+};
+
+TEST_F(ControlsTest, AnEditThatPaintsDoesNotAskToBePaintedAgain) {
+  // The look is carried over while the control paints; setting what did not
+  // change would repaint the editor, which paints the control, for ever.
+  Build(R"(<VerticalLayout><Edit name="dpi" height="30" align="center" text="400"/><Control/></VerticalLayout>)");
+  auto* edit = Find<CEditUI>("dpi");
+  root->repaint();
+  QCoreApplication::processEvents();
+  PaintCounter counter;
+  edit->installEventFilter(&counter);
+  edit->Editor()->installEventFilter(&counter);
+  root->repaint();  // one paint of everything
+  const int afterOne = counter.paints;
+  EXPECT_GE(afterOne, 1);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, afterOne);
+}
+
 TEST(ColorPalette, SelectedColourRoundTripsAndGreysKeepTheHue) {
   CColorPaletteUI palette;
   for (uint32_t colour : {0xFFFF0000u, 0xFF00FF00u, 0xFF336699u, 0xFF000000u, 0xFFFFFFFFu}) {

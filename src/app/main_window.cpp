@@ -499,28 +499,36 @@ bool CMainWnd::RouteOptionTab(CVantiroUSBDevice& device, TNotifyUI& msg) {
 }
 
 void CMainWnd::ShowWriteOutcome(WriteOutcome outcome) {
-  CControlUI* status = FindControl("status_text");
-  if (status == nullptr) return;
   switch (outcome) {
     case WriteOutcome::kReached:
       // A failure shown before is over once a write goes through.
-      if (writeFailureShown_) {
-        writeFailureShown_ = false;
-        status->SetText("status_ready");
-        status->SetStyleClass("dim");
-        ShowDemoMode();
-      }
+      if (statusReport_ == "status_write_failed" || statusReport_ == "status_macros_too_large") ClearStatusReport();
       return;
     case WriteOutcome::kTooLarge:
-      status->SetText("status_macros_too_large");
-      break;
+      ShowStatusReport("status_macros_too_large");
+      return;
     case WriteOutcome::kFailed:
     default:
-      status->SetText("status_write_failed");
-      break;
+      ShowStatusReport("status_write_failed");
+      return;
   }
+}
+
+void CMainWnd::ShowStatusReport(const char* key) {
+  CControlUI* status = FindControl("status_text");
+  if (status == nullptr) return;
+  statusReport_ = key;
+  status->SetText(key);
   status->SetStyleClass("warning");
-  writeFailureShown_ = true;
+}
+
+void CMainWnd::ClearStatusReport() {
+  statusReport_.clear();
+  if (CControlUI* status = FindControl("status_text")) {
+    status->SetText("status_ready");
+    status->SetStyleClass("dim");
+  }
+  ShowDemoMode();
 }
 
 void CMainWnd::ShowDemoMode() {
@@ -540,7 +548,12 @@ void CMainWnd::NotYetBuilt(std::string_view name) {
 void CMainWnd::OnKeyHookSwitch(uintptr_t install) {
   if (install == 1) {
     if (!hook_.Install(0, HookMode::kSingleKey, GetHandle(), true, true)) {
+      // Without an X display (a Wayland-only session, a remote shell) keys
+      // cannot be caught: the user picks the key from the lists instead.
       DebugLog("main window: the keyboard hook cannot be installed");
+      ShowStatusReport("status_key_capture_unavailable");
+    } else if (statusReport_ == "status_key_capture_unavailable") {
+      ClearStatusReport();
     }
   } else if (install == 0) {
     hook_.Uninstall();

@@ -183,6 +183,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   bool RouteOptionTab(CVantiroUSBDevice& device, TNotifyUI& msg);
   // The status line tells a write that did not reach the device.
   void ShowWriteOutcome(WriteOutcome outcome);
+  // A report on the status line (a language key), until cleared.
+  void ShowStatusReport(const char* key);
+  void ClearStatusReport();
   // Same mode is offered while two or more devices are shown.
   void UpdateSameMode();
   // Gives every connected device the effect that matches the current one's.
@@ -248,7 +251,7 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // Removes any hook when the window goes.
   CDeviceHook hook_;
   HookDispatchCounts hookCounts_;
-  bool writeFailureShown_ = false;
+  std::string statusReport_;  // the report on the status line, "" when none
   std::vector<std::pair<uint32_t, uintptr_t>> heldDeviceMessages_;
 
   uint32_t wakeUpMessage_ = 0;

@@ -16,6 +16,7 @@
 #include "platform/qt/power_events.h"
 #include "platform/qt/window_messages.h"
 #include "support/spin_until.h"
+#include "ui/resource_manager.h"
 
 namespace ririr {
 namespace {
@@ -25,8 +26,8 @@ class RecordingBackend : public IInputHookBackend {
  public:
   bool InstallKeyboardHook(HookMode mode, const MessageTargetHandle& /*target*/) override {
     calls.push_back("keyboard+" + std::to_string(static_cast<uint32_t>(mode)));
-    keyboard = true;
-    return true;
+    keyboard = !refuseKeyboard;
+    return keyboard;
   }
   int RemoveKeyboardHook() override {
     calls.push_back("keyboard-");
@@ -44,6 +45,7 @@ class RecordingBackend : public IInputHookBackend {
 
   std::vector<std::string> calls;
   bool keyboard = false;
+  bool refuseKeyboard = false;  // as without an X display
 };
 
 constexpr uint32_t kHoldMs = 300;  // the shortened game-light period
@@ -130,6 +132,22 @@ TEST_F(HookDispatchTest, TheWindowRemovesItsHookWhenItGoes) {
   window_.reset();
   EXPECT_FALSE(backend_.keyboard);
   EXPECT_FALSE(CDeviceHook::State().keyboardHookInstalled);
+}
+
+TEST_F(HookDispatchTest, AKeyCaptureThatCannotStartIsToldOnTheStatusLine) {
+  OpenWithDevice();
+  CControlUI* status = window_->FindControl("status_text");
+  ASSERT_NE(status, nullptr);
+  backend_.refuseKeyboard = true;
+  Send(kWmKeyHookSwitch, 1, 0);
+  EXPECT_FALSE(CDeviceHook::State().keyboardHookInstalled);
+  EXPECT_EQ(status->GetText(), CResourceManager::Instance().Text("status_key_capture_unavailable"));
+  EXPECT_NE(status->GetText(), "status_key_capture_unavailable");  // a text, not the bare key
+  // Once capture works, the report goes.
+  backend_.refuseKeyboard = false;
+  Send(kWmKeyHookSwitch, 1, 0);
+  EXPECT_TRUE(CDeviceHook::State().keyboardHookInstalled);
+  EXPECT_NE(status->GetText(), CResourceManager::Instance().Text("status_key_capture_unavailable"));
 }
 
 TEST_F(HookDispatchTest, HookMessagesReachKeyCaptureAndMacroRecorder) {

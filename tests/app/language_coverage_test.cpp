@@ -49,7 +49,8 @@ std::map<std::string, std::string> LayoutKeys() {
 const std::set<std::string> kProgramKeys = {
     "light_control_on", "light_control_off", "mouse", "keyboard", "mousepad", "hd",
     "ms_device_name_text", "kb_device_name_text", "hard_mp_device_name_text", "soft_mp_device_name_text",
-    "hd_device_name_text", "status_ready", "status_demo", "status_write_failed", "status_macros_too_large"};
+    "hd_device_name_text", "status_ready", "status_demo", "status_write_failed", "status_macros_too_large",
+    "status_key_capture_unavailable"};
 
 TEST(LanguageCoverage, EveryLanguageHasEveryKeyTheSkinAndTheProgramUse) {
   const std::map<std::string, std::string> layoutKeys = LayoutKeys();

@@ -670,6 +670,7 @@ void CMainWnd::showEvent(QShowEvent* event) {
   // Back from the task bar (where close puts it without a tray) as well as
   // from the tray.
   if (!isMinimized() && hiddenInTray_) SetHiddenInTray(false);
+  WakeDevicePictures();
   if (firstShowReported_) return;
   firstShowReported_ = true;
   const long long elapsed = MillisecondsSinceProcessStart();
@@ -765,6 +766,7 @@ bool CMainWnd::event(QEvent* e) {
   switch (e->type()) {
     case QEvent::WindowStateChange:
       if (isVisible() && !isMinimized() && hiddenInTray_) SetHiddenInTray(false);
+      if (isVisible() && !isMinimized()) WakeDevicePictures();
       break;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
@@ -785,6 +787,13 @@ bool CMainWnd::event(QEvent* e) {
       break;
   }
   return WindowImplBase::event(e);
+}
+
+void CMainWnd::WakeDevicePictures() {
+  // The pictures were not drawn while the window was away: a resting frame
+  // timer draws them at once.
+  if (!devices_) return;
+  for (CVantiroUSBDevice* device : devices_->AllDevices()) device->WakeLightFrames();
 }
 
 void CMainWnd::TellDevicesInteraction() {

@@ -186,6 +186,8 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // A report on the status line (a language key), until cleared.
   void ShowStatusReport(const char* key);
   void ClearStatusReport();
+  // Frame timers that rest look again (the window came back on the screen).
+  void WakeDevicePictures();
   // Same mode is offered while two or more devices are shown.
   void UpdateSameMode();
   // Gives every connected device the effect that matches the current one's.

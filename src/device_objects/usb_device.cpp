@@ -164,7 +164,7 @@ void CVantiroUSBDevice::BindDeviceControls() {
   CControlUI* panel = FindControl("SelectPanel");
   if (panel == nullptr) panel = FindChildOfClass("SelectPanel");
   selectPanel_ = panel;
-  frameCurrent_ = false;  // new buttons are drawn with the next frame
+  pictureCurrent_ = false;  // new buttons are drawn with the next frame
   auto* container = dynamic_cast<CContainerUI*>(panel);
   if (container == nullptr) return;
   for (int i = 0; i < container->GetCount(); ++i) {
@@ -232,19 +232,29 @@ int CVantiroUSBDevice::SendLightFrame() {
   // worker holds it (and keeps the product in step).
   const uint64_t generation = light_.ZoneGeneration();
   const bool wireless = commandChannel_.Wireless();
-  if (frameCurrent_ && generation == frameGeneration_ && wireless == frameWireless_) {
+  // The picture is drawn only while the window is on the screen: hidden in
+  // the tray or minimised, the frames still go to the product, but nothing
+  // is painted (the picture catches up when the window shows again).
+  const bool onScreen = IsPictureOnScreen();
+  const bool pictureStale = onScreen && (!pictureCurrent_ || pictureGeneration_ != generation);
+  if (frameCurrent_ && generation == frameGeneration_ && wireless == frameWireless_ && !pictureStale) {
     lastFrameNew_ = false;
     return kResultSuccess;
   }
+  if (onScreen) {
+    pictureCurrent_ = true;
+    pictureGeneration_ = generation;
+    const int count = GetLedCount();
+    for (int i = 0; i < count; ++i) {
+      CControlUI* button = GetLightButton(i);
+      if (button != nullptr && button->IsVisible()) DrawLightButton(button, light_.GetZoneColour(static_cast<size_t>(i)));
+    }
+    DrawExtraZoneButtons();
+  }
+  if (frameCurrent_ && generation == frameGeneration_ && wireless == frameWireless_) return kResultSuccess;
   frameCurrent_ = true;
   frameGeneration_ = generation;
   frameWireless_ = wireless;
-  const int count = GetLedCount();
-  for (int i = 0; i < count; ++i) {
-    CControlUI* button = GetLightButton(i);
-    if (button != nullptr && button->IsVisible()) DrawLightButton(button, light_.GetZoneColour(static_cast<size_t>(i)));
-  }
-  DrawExtraZoneButtons();
   std::array<uint8_t, kMaxLightFrameBytes> frame{};
   const size_t length = light_.BuildFrame(frame.data(), frame.size());
   // Through the receiver the picture animates but nothing is sent.
@@ -260,6 +270,11 @@ int CVantiroUSBDevice::SendLightFrame() {
 void CVantiroUSBDevice::RestartFrames() {
   frameWorker_.Forget();
   frameCurrent_ = false;
+}
+
+bool CVantiroUSBDevice::IsPictureOnScreen() const {
+  const QWidget* top = window();
+  return top != nullptr && top->isVisible() && !top->isMinimized();
 }
 
 int CVantiroUSBDevice::SendFrameBytes(const uint8_t* frame, size_t length) {
@@ -362,7 +377,7 @@ void CVantiroUSBDevice::OnServiceLightFrame(IDeviceItem* item) {
   const bool previewShown = item->IsItemSelected() && previewEnabled_;
   if (previewShown && !previewShown_) {
     item->RedrawPreview();
-    frameCurrent_ = false;  // the buttons get the colours of the next frame
+    pictureCurrent_ = false;  // the buttons get the colours of the next frame
   }
   previewShown_ = previewShown;
   if (!commandChannel_.Opened()) {

@@ -384,6 +384,8 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // The frame worker's sender: CmdLightFrame, telling a frame that went out
   // only in part (a command took the wire) from one the product took whole.
   int SendFrameBytes(const uint8_t* frame, size_t length);
+  // The window that holds the picture is shown and not minimised.
+  bool IsPictureOnScreen() const;
   // The frame worker drops what it has and forgets what the product holds;
   // the next frame tick makes a whole frame.
   void RestartFrames();
@@ -431,6 +433,10 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   uint64_t frameGeneration_ = 0;
   bool frameWireless_ = false;
   bool lastFrameNew_ = true;  // the last frame tick drew and handed over a frame
+  // The zone generation the picture's buttons show; false when they must be
+  // drawn whatever changed.
+  bool pictureCurrent_ = false;
+  uint64_t pictureGeneration_ = 0;
   bool frameTimerResting_ = false;  // armed for the slow look, waiting for a zone change
   bool hasPowerStatus_ = false;
   std::atomic<bool> hiddenInTray_{false};

@@ -58,6 +58,8 @@ class DeviceObjectTest : public ::testing::Test {
     EXPECT_NE(root, nullptr) << CDialogBuilder::LastError();
     device.reset(dynamic_cast<CountingDevice*>(root));
     EXPECT_NE(device, nullptr);
+    // The page is on the screen, as the selected page of a shown window is.
+    if (device) device->show();
     return device.get();
   }
   CountingDevice* Plain() { return Build("<TestDevice/>"); }
@@ -173,6 +175,27 @@ TEST_F(DeviceObjectTest, LightFrameByCableReachesTheDeviceAndDrawsVisibleButtons
   EXPECT_EQ(light1->lastLevel, 128);
   // A hidden button is not drawn.
   EXPECT_EQ(device->GetLightButton(2)->GetBkColor(), 0xFF123456U);
+}
+
+// Away from the screen (hidden in the tray, minimised) the frames still go to
+// the product but the picture is not painted; it catches up once shown.
+TEST_F(DeviceObjectTest, APictureOffTheScreenIsNotDrawnButTheFrameGoes) {
+  const int mouse = PictureMouseByCable();
+  auto* light1 = dynamic_cast<FakeKeyButton*>(device->GetLightButton(1));
+  ASSERT_NE(light1, nullptr);
+  device->SendLightFrame();
+  device->hide();
+  const int draws = light1->states;
+  device->SetZoneColour(1, PackZoneColour(0, 0, 255, 255));
+  device->SendLightFrame();
+  EXPECT_EQ(light1->states, draws);
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] { return emulator->ReadMemory(mouse, MemoryRegion::LiveFrame, 3, 3) == std::vector<uint8_t>{0, 0, 254}; }));
+  // Nothing new for the product; the picture is drawn once back.
+  device->show();
+  device->SendLightFrame();
+  EXPECT_EQ(light1->lastRgb, 0x0000FFU);
+  EXPECT_EQ(device->FrameWorker().GetCounters().handedOver, 2U);
 }
 
 // While the zones keep their colours, a frame tick neither redraws buttons

@@ -183,6 +183,17 @@ class MouseFixture : public ::testing::Test {
     return static_cast<size_t>(std::count(codes.begin(), codes.end(), code));
   }
 
+  // The (offset, length) of every command frame of `code` sent to the mouse
+  // since the mark.
+  std::vector<std::pair<int, int>> FramesSince(uint64_t mark, uint8_t code) const {
+    std::vector<std::pair<int, int>> frames;
+    for (const emu::TrafficRecord& r : emulator_->Traffic(mark)) {
+      if (r.product != product_ || !r.toDevice || r.outputReport || r.bytes.size() < 8 || r.bytes[3] != code) continue;
+      frames.emplace_back(r.bytes[5] | r.bytes[6] << 8, r.bytes[4]);
+    }
+    return frames;
+  }
+
   // --- files
   std::string DataFolder() const { return temp_.Path() + "Ririr ezudoror/mouse/"; }
   std::string ProfilePath() const { return DataFolder() + profileName_ + ".Json"; }

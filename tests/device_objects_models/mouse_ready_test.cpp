@@ -202,6 +202,38 @@ TEST_F(MouseReadyTest, KeySlotsFoundInTheFactoryTableSurviveARemapOnTheMouse) {
   EXPECT_EQ(KeyMemory(11), FactoryKeyTable());
 }
 
+// A first read that fails leaves no key table to lay the buttons over: a
+// key write then reads the table first, and sends nothing while it cannot,
+// so that the mouse never gets a table that has lost its buttons.
+TEST_F(MouseReadyTest, AKeyWriteAfterAFailedFirstReadKeepsTheMouseButtons) {
+  AddMouse(Attachment::Cable);
+  ASSERT_NE(Build(), nullptr);
+  Connect(Link::Cable);
+  const emu::FaultSpec tableReadFails{.kind = emu::FaultKind::StatusFF, .product = product_, .command = testing::kReadKeyTable};
+  emulator_->InjectFault(tableReadFails);
+  mouse_->OnDeviceReady();
+  mouse_->StopLightThread();
+  ASSERT_EQ(mouse_->KeyAssignments().size(), 11U);
+
+  // The table still cannot be read: nothing is written, and the main window
+  // learns that the write failed.
+  emulator_->InjectFault(tableReadFails);
+  uint64_t mark = emulator_->TrafficMark();
+  EXPECT_NE(mouse_->WriteCurrentKeyAssignments(0), kResultSuccess);
+  EXPECT_EQ(CountSince(mark, testing::kWriteKeyTable), 0U);
+  EXPECT_EQ(KeyMemory(11), FactoryKeyTable());
+  ASSERT_FALSE(WriteOutcomes().empty());
+  EXPECT_EQ(WriteOutcomes().back(), static_cast<intptr_t>(WriteOutcome::kFailed));
+
+  // Once it can be read, the write lays the buttons over it.
+  mark = emulator_->TrafficMark();
+  EXPECT_EQ(mouse_->WriteCurrentKeyAssignments(0), kResultSuccess);
+  EXPECT_EQ(CountSince(mark, testing::kWriteKeyTable), 1U);
+  EXPECT_EQ(mouse_->KeySlots(), SlotsInOrder());
+  EXPECT_EQ(KeyMemory(11), FactoryKeyTable());
+  EXPECT_EQ(WriteOutcomes().back(), static_cast<intptr_t>(WriteOutcome::kReached));
+}
+
 // --- notifications of the input threads
 
 class MouseNotificationTest : public MouseFixture {

@@ -234,6 +234,49 @@ TEST_F(MouseReadyTest, AKeyWriteAfterAFailedFirstReadKeepsTheMouseButtons) {
   EXPECT_EQ(WriteOutcomes().back(), static_cast<intptr_t>(WriteOutcome::kReached));
 }
 
+// --- reading back what was changed on the mouse
+
+// The mouse's active block changed on the mouse itself (static effect, a
+// colour, stage 4 active); the read-back after its request takes it into the
+// lighting, the profile file and the page, also when it comes before the
+// first load has read the profile.
+TEST_F(MouseReadyTest, AReadBackTakesTheMousesOwnChangesIntoTheProfileBeforeOrAfterTheFirstLoad) {
+  for (const bool loadedFirst : {true, false}) {
+    SCOPED_TRACE(loadedFirst ? "after the first load" : "before the first load");
+    mouse_.reset();
+    std::filesystem::remove(ProfilePath());
+    AddMouse(Attachment::Cable);
+    ASSERT_NE(Build(), nullptr);
+    Connect(Link::Cable);
+    if (loadedFirst) {
+      mouse_->OnDeviceReady();
+      mouse_->StopLightThread();
+    }
+    ASSERT_TRUE(emulator_->WriteMemory(product_, emu::MemoryRegion::Settings, 1, {3, 2, 1, 1, 0, 0x12, 0x34, 0x56}));
+    ASSERT_TRUE(emulator_->WriteMemory(product_, emu::MemoryRegion::Settings, 12, {4}));
+
+    mouse_->HandleServiceTimer(kTimerSyncRequest);
+
+    EXPECT_EQ(mouse_->ProfileBlock()[1], 3);
+    const LightSettings light = mouse_->LightEngine().GetSettings();
+    EXPECT_EQ(light.mode, 3);
+    EXPECT_EQ(light.brightness, 2);
+    EXPECT_EQ(light.speed, 3);  // the mouse counts 4 - speed
+    EXPECT_EQ((Rgb{light.red, light.green, light.blue}), (Rgb{0x12, 0x34, 0x56}));
+    const Json::Value node = ProfileNode();
+    EXPECT_EQ(node["LightInfo"]["SelectItem"].asInt(), 3);
+    EXPECT_EQ(node["LightInfo"]["Light"].asInt(), 2);
+    EXPECT_EQ(node["LightInfo"]["Red"].asInt(), 0x12);
+    EXPECT_EQ(node["LightInfo"]["Blue"].asInt(), 0x56);
+    EXPECT_EQ(node["DPIStages"]["StageActive"].asInt(), 4);
+    // The rest of the profile is the profile's, and the page shows it.
+    EXPECT_EQ(node["DPIStages"]["StageDPIs"][4]["StageDPIX"].asInt(), 55);
+    EXPECT_EQ(node["KeyList"].size(), 11U);
+    EXPECT_EQ(Control<CSliderUI>("DPI_slider_4")->GetValue(), 55);
+    EXPECT_TRUE(Control<COptionUI>("DPI_select_check_4")->IsSelected());
+  }
+}
+
 // --- notifications of the input threads
 
 class MouseNotificationTest : public MouseFixture {

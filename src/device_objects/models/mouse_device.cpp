@@ -371,6 +371,9 @@ void CVantiroMouseDevice::OnDeviceSyncRequest() {
       kResultSuccess) {
     return;
   }
+  // The block goes into the whole profile: loaded first, so that the load a
+  // save would make cannot replace what was read with the file's values.
+  EnsureProfileLoaded();
   currentProfile_ = profile;
   profileBlock_ = block;
   const mouse::BlockLighting lighting = mouse::ParseBlock(block);

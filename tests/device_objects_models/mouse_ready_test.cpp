@@ -277,6 +277,84 @@ TEST_F(MouseReadyTest, AReadBackTakesTheMousesOwnChangesIntoTheProfileBeforeOrAf
   }
 }
 
+// Before the first load (the page is shown while the first load waits for
+// its timer) the page holds the skin's values, not the profile's. A change
+// made on it then is not taken: the profile is loaded and shown, nothing is
+// written, and the same change made on what the page now shows is kept.
+TEST_F(MouseReadyTest, APageChangeBeforeTheFirstLoadShowsTheProfileInstead) {
+  struct Case {
+    const char* what;
+    const char* control;
+    int shownByProfile;
+    int changed;
+    size_t blockByte;  // where the value goes in the settings block
+    bool lightPanel;
+  };
+  for (const Case c : {Case{"DPI stage 2", "DPI_slider_2", 14, 20, 14 + 9 * 2 + 2, false},
+                       Case{"brightness", "deng_light_slider", 3, 1, 2, true}}) {
+    SCOPED_TRACE(c.what);
+    mouse_.reset();
+    std::filesystem::remove(ProfilePath());
+    AddMouse(Attachment::Cable);
+    ASSERT_NE(Build(), nullptr);
+    Connect(Link::Cable);
+    const std::vector<uint8_t> blockBefore = SettingsBlock();
+    auto* slider = Control<CSliderUI>(c.control);
+    ASSERT_NE(slider, nullptr);
+    const auto change = [&] {
+      slider->SetValue(c.changed);
+      TNotifyUI msg{"valuechanged", slider};
+      EXPECT_TRUE(c.lightPanel ? mouse_->HandleLightPanelNotify(msg) : mouse_->HandlePageNotify(msg));
+    };
+
+    change();
+    EXPECT_EQ(slider->GetValue(), c.shownByProfile);
+    EXPECT_EQ(SettingsBlock(), blockBefore);
+    EXPECT_EQ(ProfileNode()["DPIStages"]["StageDPIs"][2]["StageDPIX"].asInt(), 14);
+    EXPECT_EQ(ProfileNode()["LightInfo"]["Light"].asInt(), 3);
+
+    change();
+    EXPECT_EQ(SettingsBlock()[c.blockByte], c.changed);
+    const Json::Value node = ProfileNode();
+    EXPECT_EQ(c.lightPanel ? node["LightInfo"]["Light"].asInt() : node["DPIStages"]["StageDPIs"][2]["StageDPIX"].asInt(),
+              c.changed);
+    // The rest of the profile, on the mouse as well, is the profile's.
+    EXPECT_EQ(node["DPIStages"]["StageDPIs"][4]["StageDPIX"].asInt(), 55);
+    EXPECT_EQ(SettingsBlock()[14 + 9 * 4 + 2], 55);
+
+    // The first load then shows the profile with the change.
+    mouse_->OnDeviceReady();
+    mouse_->StopLightThread();
+    EXPECT_EQ(slider->GetValue(), c.changed);
+  }
+}
+
+// The same lighting offered by another device (same mode) before the
+// mouse's first load is kept whole, with the rest of the profile.
+TEST_F(MouseReadyTest, ALightingSelectionBeforeTheFirstLoadIsKept) {
+  AddMouse(Attachment::Cable);
+  ASSERT_NE(Build(), nullptr);
+  Connect(Link::Cable);
+  LightInfoRecord record;
+  record.selectItem = 3;
+  record.light = 2;
+  record.speed = 1;
+  record.red = 0x40;
+  record.green = 0x50;
+  record.blue = 0x60;
+  mouse_->ApplyLightSelection(record);
+  const Json::Value node = ProfileNode();
+  EXPECT_EQ(node["LightInfo"]["SelectItem"].asInt(), 3);
+  EXPECT_EQ(node["LightInfo"]["Light"].asInt(), 2);
+  EXPECT_EQ(node["LightInfo"]["Green"].asInt(), 0x50);
+  EXPECT_EQ(node["DPIStages"]["StageDPIs"][4]["StageDPIX"].asInt(), 55);
+  EXPECT_EQ(mouse_->LightEngine().GetSettings().mode, 3);
+  const std::vector<uint8_t> block = SettingsBlock();
+  EXPECT_EQ(block[1], 3);  // the static effect's code
+  EXPECT_EQ(block[2], 2);
+  EXPECT_EQ(block[7], 0x50);
+}
+
 // --- notifications of the input threads
 
 class MouseNotificationTest : public MouseFixture {

@@ -636,6 +636,14 @@ void CVantiroMouseDevice::SetFunctionPage(int type) {
 
 bool CVantiroMouseDevice::HandlePageNotify(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return false;
+  if (!profileLoaded_) {
+    // Until the first load the page shows the skin's values, not the
+    // profile's, and a change made on them would store them (or be lost to
+    // the load a save makes): the profile is shown instead, not changed.
+    LoadProfile();
+    RefreshPages();
+    return true;
+  }
   const std::string name = msg.pSender->GetName();
   const std::optional<IndexedName> split = SplitIndexedName(name);
   const std::string prefix = split ? split->prefix : std::string();

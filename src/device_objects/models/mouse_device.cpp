@@ -372,6 +372,9 @@ void CVantiroMouseDevice::OnDeviceSyncRequest() {
       kResultSuccess) {
     return;
   }
+  // The block goes into the whole profile: loaded first, so that the load a
+  // save would make cannot replace what was read with the file's values.
+  EnsureProfileLoaded();
   currentProfile_ = profile;
   profileBlock_ = block;
   const mouse::BlockLighting lighting = mouse::ParseBlock(block);
@@ -634,6 +637,14 @@ void CVantiroMouseDevice::SetFunctionPage(int type) {
 
 bool CVantiroMouseDevice::HandlePageNotify(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return false;
+  if (!profileLoaded_) {
+    // Until the first load the page shows the skin's values, not the
+    // profile's, and a change made on them would store them (or be lost to
+    // the load a save makes): the profile is shown instead, not changed.
+    LoadProfile();
+    RefreshPages();
+    return true;
+  }
   const std::string name = msg.pSender->GetName();
   const std::optional<IndexedName> split = SplitIndexedName(name);
   const std::string prefix = split ? split->prefix : std::string();

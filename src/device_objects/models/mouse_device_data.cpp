@@ -62,7 +62,10 @@ void CVantiroMouseDevice::RepairMacroKeys() {
 int CVantiroMouseDevice::WriteKeyAssignments(int tableNumber, const std::vector<uint32_t>& assignments) {
   CDeviceChannel& channel = CommandChannel();
   int result = kResultNoResponse;
-  if (IsChannelUsable()) {
+  // The buttons are laid over the mouse's own table: without it (its first
+  // read failed) it is read now, and without it nothing is written, since a
+  // table of zeros would take every button's function away.
+  if (IsChannelUsable() && (keyTableRead_ || ReadDeviceMemory())) {
     std::array<uint8_t, kDeviceInfoSize> info{};
     result = channel.CmdReadInfo(info.data());
     if (result == kResultSuccess) {

@@ -66,6 +66,8 @@ void CVantiroMouseDevice::ApplyLightSelection(const LightInfoRecord& record) {
 
 void CVantiroMouseDevice::ApplyLightChange(const LightInfoRecord& record, bool leaveSync) {
   if (leaveSync) CommandChannel().SetLightSynced(false);
+  // Loaded before the record goes in, so that the save cannot load it away.
+  EnsureProfileLoaded();
   profile_.SetLightInfo(record);
   SaveProfile();
   ApplyProfile();
@@ -76,6 +78,13 @@ void CVantiroMouseDevice::ApplyLightChange(const LightInfoRecord& record, bool l
 bool CVantiroMouseDevice::HandleLightPanelNotify(TNotifyUI& msg) {
   CLightControlUI* panel = LightPanel();
   if (panel == nullptr || msg.pSender == nullptr) return false;
+  if (!profileLoaded_) {
+    // Before the first load the panel does not show the profile's lighting:
+    // it is shown now, and the change is not taken.
+    LoadProfile();
+    RefreshPages();
+    return true;
+  }
   const std::string name = msg.pSender->GetName();
   const std::string& type = msg.sType;
   LightInfoRecord record = profile_.GetLightInfo();

@@ -414,8 +414,10 @@ void CVantiroUSBDevice::OnServiceReceiverPresence(IDeviceItem* item) {
     });
     return;
   }
-  // On the cable or closed the check needs no answer from the wire.
-  FinishReceiverPresence(IsDeviceOnline() != 0);
+  // On the cable or closed the check needs no answer from the wire: an open
+  // channel by cable is a present device (a model's own online check may
+  // speak only of the receiver).
+  FinishReceiverPresence(commandChannel_.Opened());
 }
 
 void CVantiroUSBDevice::FinishReceiverPresence(bool online) {

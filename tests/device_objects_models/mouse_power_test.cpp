@@ -81,5 +81,25 @@ TEST_F(MousePowerTest, ThroughTheReceiverAMouseOutOfReachIsNotAskedForItsStatus)
   EXPECT_EQ(mouse_->IsDeviceOnline(), 0);
 }
 
+// The receiver's presence timer may fire once more after the mouse went
+// over to the cable: an open channel by cable is a mouse that is there, even
+// though the mouse's own online check speaks only of the receiver.
+TEST_F(MousePowerTest, APresenceLookAfterASwitchToTheCableKeepsTheMouseShown) {
+  AddMouse(Attachment::Both);
+  ASSERT_NE(Build(), nullptr);
+  Connect(Link::Receiver);
+  mouse_->CommandChannel().CloseAll();
+  Connect(Link::Cable);
+  ASSERT_FALSE(mouse_->CommandChannel().Wireless());
+  window_.messages.clear();
+  mouse_->HandleServiceTimer(kTimerReceiverPresence);
+  for (const testing::SentMessage& message : window_.messages) {
+    if (message.msg == kWmDeviceAvailability) {
+      EXPECT_EQ(message.lParam, 1) << "the mouse was reported away";
+    }
+  }
+  EXPECT_EQ(item_->Armed(kTimerReceiverPresence), 0U);  // on the cable nothing more to look at
+}
+
 }  // namespace
 }  // namespace ririr

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/routing.h"
+#include "controls/panel_layouts.h"
 #include "backends/hid_backend_select.h"
 #include "device/device_tables.h"
 #include "device_objects/models/mouse_device.h"
@@ -56,23 +57,6 @@ class CBaseModelDevice : public CVantiroUSBDevice {
 
  private:
   std::string className_;
-};
-
-// Sub-trees that the layouts name by a short class and that are built from
-// their own layout file.
-struct PanelLayout {
-  const char* className;
-  const char* file;
-};
-constexpr PanelLayout kPanelLayouts[] = {
-    {"DeviceProfileUI", "XML\\CustomControlXML\\DeviceProfile.xml"},
-    {"LightSetControlUI", "XML\\CustomControlXML\\LightControl.xml"},
-    {"Voice6533SetControlUI", "XML\\CustomControlXML\\Voice6533Control.xml"},
-    {"MagicSetControlUI", "XML\\CustomControlXML\\MagicControl.xml"},
-    {"KeySetControlUI", "XML\\CustomControlXML\\KeySetControl.xml"},
-    {"MacroSetControlUI", "XML\\CustomControlXML\\MacroControl.xml"},
-    {"ShootKeySetControlUI", "XML\\CustomControlXML\\ShootControl.xml"},
-    {"VirtualSetControlUI", "XML\\CustomControlXML\\VirtualSet.xml"},
 };
 
 // Device classes whose own model is not written yet: the common device object.
@@ -145,14 +129,12 @@ CControlUI* CMainWnd::CreateControl(std::string_view className) {
   for (const char* name : kDeviceClasses) {
     if (className == name) return new CBaseModelDevice(std::string(className));
   }
-  for (const PanelLayout& panel : kPanelLayouts) {
-    if (className != panel.className) continue;
-    const std::string path = CResourceManager::Instance().ResolveLayout(panel.file);
-    if (!PathExists(path)) {
+  if (const std::optional<std::string_view> file = PanelLayoutFile(className)) {
+    if (!PathExists(CResourceManager::Instance().ResolveLayout(*file))) {
       NotYetBuilt(className);
       return nullptr;
     }
-    return CDialogBuilder::Create(panel.file, this, &PaintManager());
+    return CDialogBuilder::Create(*file, this, &PaintManager());
   }
   for (const char* name : kPendingClasses) {
     if (className == name) {

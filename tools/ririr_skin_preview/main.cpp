@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "controls/controls_register.h"
+#include "controls/panel_layouts.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/qt/file_paths.h"
@@ -185,23 +186,6 @@ void CollectQtMessages(QtMsgType type, const QMessageLogContext&, const QString&
 constexpr const char* kDevicePageClasses[] = {"VantiroMouseDevice", "VantiroKeyboardDevice",
                                               "VantiroMousePadDevice", "VantiroHS6533Device"};
 
-// Panels that a device page names by a short class and that the main window
-// builds from their own layout files (the same table as the main window's).
-struct PanelLayout {
-  const char* className;
-  const char* file;
-};
-constexpr PanelLayout kPanelLayouts[] = {
-    {"DeviceProfileUI", "XML\\CustomControlXML\\DeviceProfile.xml"},
-    {"LightSetControlUI", "XML\\CustomControlXML\\LightControl.xml"},
-    {"Voice6533SetControlUI", "XML\\CustomControlXML\\Voice6533Control.xml"},
-    {"MagicSetControlUI", "XML\\CustomControlXML\\MagicControl.xml"},
-    {"KeySetControlUI", "XML\\CustomControlXML\\KeySetControl.xml"},
-    {"MacroSetControlUI", "XML\\CustomControlXML\\MacroControl.xml"},
-    {"ShootKeySetControlUI", "XML\\CustomControlXML\\ShootControl.xml"},
-    {"VirtualSetControlUI", "XML\\CustomControlXML\\VirtualSet.xml"},
-};
-
 // The layout in a window of its own.
 class PreviewWindow : public ririr::WindowImplBase {
  public:
@@ -217,13 +201,13 @@ class PreviewWindow : public ririr::WindowImplBase {
     for (const char* page : kDevicePageClasses) {
       if (ririr::NameEquals(className, page)) return new ririr::CHorizontalLayoutUI;
     }
-    for (const PanelLayout& panel : kPanelLayouts) {
-      if (!ririr::NameEquals(className, panel.className)) continue;
-      if (!ririr::PathExists(ririr::CResourceManager::Instance().ResolveLayout(panel.file))) {
-        std::fprintf(stderr, "note: %s is left out (%s is not there)\n", panel.className, panel.file);
+    if (const std::optional<std::string_view> file = ririr::PanelLayoutFile(className)) {
+      if (!ririr::PathExists(ririr::CResourceManager::Instance().ResolveLayout(*file))) {
+        std::fprintf(stderr, "note: %.*s is left out (%.*s is not there)\n", static_cast<int>(className.size()),
+                     className.data(), static_cast<int>(file->size()), file->data());
         return new ririr::CControlUI;
       }
-      return ririr::CDialogBuilder::Create(panel.file, this, &PaintManager());
+      return ririr::CDialogBuilder::Create(*file, this, &PaintManager());
     }
     return nullptr;
   }

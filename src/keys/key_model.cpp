@@ -201,7 +201,7 @@ AssignmentCode Encode(const KeyPanelView& view, const AssignmentCode& shown, con
       AssignmentCode code = shown;
       code.type = kTypeKeyboardKey;
       const int option = view.modifierOption;
-      code.param1 = option >= 1 && option < kModifierOptionCount ? static_cast<uint8_t>(1u << (option - 1)) : 0;
+      code.param1 = static_cast<uint8_t>(option >= 1 && option < kModifierOptionCount ? 1u << (option - 1) : 0u);
       if (view.keyLabel.empty()) code.param2 = 0;
       return code;
     }

@@ -36,7 +36,9 @@ TEST(MouseDpiScale, TwoSlopeSensorShowsAndReadsBackEveryUnit) {
   // between units, the largest unit at most.
   EXPECT_EQ(scale.UnitOfDpi(150), 0);
   EXPECT_EQ(scale.UnitOfDpi(4950), 47);
-  EXPECT_EQ(scale.UnitOfDpi(5199), 48);
+  EXPECT_EQ(scale.UnitOfDpi(5001), 49);  // above the knee's 5000: the next unit up
+  EXPECT_EQ(scale.UnitOfDpi(5100), 49);
+  EXPECT_EQ(scale.UnitOfDpi(5201), 50);
   EXPECT_EQ(scale.UnitOfDpi(60000), 73);
   EXPECT_EQ(scale.LargestEditValue(), 7300);
 }
@@ -122,6 +124,19 @@ TEST(MouseKeySlots, KeptSlotsServeButtonsWhoseFactoryCodeIsGone) {
       EXPECT_TRUE(used.insert(slot).second) << int(slot);
     }
   }
+}
+
+TEST(MouseKeySlots, ButtonsSwappedOnTheMouseKeepTheirKeptSlots) {
+  std::vector<uint8_t> table = FactoryTable();
+  const KeySlotMap factory = FindKeySlots(table.data(), table.size(), kKeyCount);
+  // Forward and back swapped: every factory code is still there, each at
+  // the other's slot, so the scan alone would swap the buttons back.
+  PutCode(table, 3, FactoryKeyCodes()[4]);
+  PutCode(table, 4, FactoryKeyCodes()[3]);
+  const KeySlotMap found = FindKeySlots(table.data(), table.size(), kKeyCount);
+  ASSERT_TRUE(IsComplete(found));
+  EXPECT_EQ(found[3], 4);
+  EXPECT_EQ(ResolveKeySlots(found, factory, kKeyCount), factory);
 }
 
 TEST(MouseKeySlots, AKeptMapWithDuplicatesOrSlotsPastTheTableIsTamed) {

@@ -25,7 +25,12 @@ int RunCommandSequence(CDeviceChannel& channel, std::initializer_list<CommandSte
     channel.CmdEnd();
     return result;
   }
-  if (!PassesOnlineCheck(channel)) return kResultNoResponse;
+  if (!PassesOnlineCheck(channel)) {
+    // Closed all the same: the check may fail on a receiver that lost the
+    // device for a moment only.
+    channel.CmdEnd();
+    return kResultNoResponse;
+  }
   return channel.CmdEnd();
 }
 

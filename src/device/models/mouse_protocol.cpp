@@ -77,7 +77,9 @@ int DpiScale::UnitOfDpi(int dpi) const {
   int unit = 0;
   const int knee = step_ * kTwoSlopeKnee + smallest_;
   if (sensor_ == kSensorTwoSlope && dpi > knee) {
-    unit = kTwoSlopeKnee + (dpi - knee) / kTwoSlopeDpiPerUnit;
+    // Above the knee a value goes to the next unit up, so that anything
+    // typed above the knee's DPI gives more than the knee's unit.
+    unit = kTwoSlopeKnee + (dpi - knee + kTwoSlopeDpiPerUnit - 1) / kTwoSlopeDpiPerUnit;
   } else {
     unit = (dpi - smallest_) / step_;
   }
@@ -105,19 +107,20 @@ bool IsComplete(const KeySlotMap& map) {
   return std::none_of(map.begin(), map.end(), [](uint8_t slot) { return slot == kNoSlot; });
 }
 
-KeySlotMap ResolveKeySlots(const KeySlotMap& found, const std::optional<KeySlotMap>& kept, size_t slots) {
+KeySlotMap ResolveKeySlots(const KeySlotMap& found, const std::optional<KeySlotMap>& kept, size_t slotCount) {
   KeySlotMap resolved;
   resolved.fill(kNoSlot);
   std::array<bool, kMaxKeySlots> taken{};
   const auto claim = [&](size_t key, uint8_t slot) {
-    if (slot >= slots || slot >= kMaxKeySlots || taken[slot]) return;
+    if (slot >= slotCount || slot >= kMaxKeySlots || taken[slot]) return;
     taken[slot] = true;
     resolved[key] = slot;
   };
-  // A table still as the factory made it names every slot itself. Otherwise
-  // the kept slots come first: a slot where the user put another button's
-  // factory code still belongs to the button the kept map gives it to.
-  if (!IsComplete(found) && kept) {
+  // The kept slots come first: once the user swapped two buttons every
+  // factory code is still in the table, each at the other's slot, and only
+  // the kept map knows which slot is which button. The slots found now fill
+  // only the buttons the kept map lacks.
+  if (kept) {
     for (size_t key = 0; key < kKeyCount; ++key) claim(key, (*kept)[key]);
   }
   for (size_t key = 0; key < kKeyCount; ++key) {

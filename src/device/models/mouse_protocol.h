@@ -67,8 +67,9 @@ class DpiScale {
   bool CanConvertTyped() const { return step_ != 0; }
   int DpiOfUnit(int unit) const;
   // The unit of a typed value: values below the smallest DPI count as the
-  // smallest, the result is limited to 0 … largest unit, and the DPI shown
-  // for a unit converts back to that unit. 0 when the step is unknown.
+  // smallest, integer division below the two-slope knee, the next unit up
+  // above it, the result limited to 0 … largest unit; the DPI shown for a
+  // unit converts back to that unit. 0 when the step is unknown.
   int UnitOfDpi(int dpi) const;
   int LargestUnit() const { return largest_; }
   // The largest value of the DPI edit: largest unit × step.
@@ -84,14 +85,13 @@ class DpiScale {
 // The first slot (below `slotCount`) of each button's factory code in a key
 // table image; kNoSlot where a code is missing.
 KeySlotMap FindKeySlots(const uint8_t* table, size_t tableBytes, size_t slotCount);
-// True when every button's factory code was found: the table is still as the
-// factory made it, so the slots found can be trusted later as well.
+// True when every button's factory code was found.
 bool IsComplete(const KeySlotMap& map);
-// The slots to use after a read: a complete map found now wins (the table is
-// as the factory made it); else the kept map from an earlier complete read,
-// where it names a slot the table has, with the slots found now filling only
-// buttons the kept map lacks. No slot is given to two buttons (the first
-// button keeps it), and no slot at or above `slotCount` is used.
+// The slots to use after a read: the kept map (from the first read of a
+// table, while it held the factory codes), where it names a slot the table
+// has, with the slots found now filling only buttons the kept map lacks;
+// without a kept map the slots found. No slot is given to two buttons (the
+// first button keeps it), and no slot at or above `slotCount` is used.
 KeySlotMap ResolveKeySlots(const KeySlotMap& found, const std::optional<KeySlotMap>& kept, size_t slotCount);
 
 // The kept slot map, a small JSON file with the device's data:

@@ -234,7 +234,9 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   virtual void RefreshPages() {}
   virtual void RepairMacroKeys() {}
   virtual void LoadDefaultProfile() {}
-  virtual void CollectUsedMacros(std::vector<std::string>& macros) { macros.clear(); }
+  // The macros (indexes in the macro list) the keys play, in the order the
+  // key table numbers them; the base has none.
+  virtual std::vector<int> CollectUsedMacros() { return {}; }
   virtual int WriteKeyAssignments(int tableNumber, const std::vector<uint32_t>& assignments);
   virtual int WriteCurrentKeyAssignments(int tableNumber);
   virtual int WriteMacros(const std::vector<int>& macroIndexes);

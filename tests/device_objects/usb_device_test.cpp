@@ -336,9 +336,7 @@ TEST_F(DeviceObjectTest, IdentityAndStoredValues) {
   EXPECT_EQ(device->GetSelectedKey(), 4);
   device->SetKindIndex(2);
   EXPECT_EQ(device->GetKindIndex(), 2);
-  std::vector<std::string> macros{"left over"};
-  device->CollectUsedMacros(macros);
-  EXPECT_TRUE(macros.empty());
+  EXPECT_TRUE(device->CollectUsedMacros().empty());
   EXPECT_EQ(device->WriteSettings(0, 0, 1, 1920, 1080), 0);
   EXPECT_EQ(device->IsDeviceOnline(), 1);
 }

@@ -406,5 +406,27 @@ TEST_F(MouseNotificationTest, ProfileAndStageCodesChangeTheStateOnlyWithTheComma
   }
 }
 
+// The last stage on cannot be switched off; once the profile (or the mouse)
+// has more stages on again, showing them frees its box.
+TEST_F(MouseReadyTest, ABoxLockedAsTheLastStageOnIsFreedWhenTheStagesAreShownAgain) {
+  ASSERT_NE(ReadyByCable(), nullptr);
+  mouse_->SelectStage(4);
+  std::vector<DpiStageRecord> stages = mouse_->GetDpiStageList();
+  ASSERT_EQ(stages.size(), 5U);
+  for (size_t s = 0; s < stages.size(); ++s) stages[s].enabled = s == 0 ? 1 : 0;
+  mouse_->SetDpiStageList(stages);
+  mouse_->RefreshPages();
+  auto* box0 = Control<COptionUI>("DPI_enable_check_0");
+  ASSERT_NE(box0, nullptr);
+  EXPECT_FALSE(box0->IsEnabled());  // the only stage on
+
+  stages[1].enabled = 1;
+  mouse_->SetDpiStageList(stages);
+  mouse_->RefreshPages();
+  EXPECT_TRUE(box0->IsEnabled());
+  EXPECT_TRUE(Control<COptionUI>("DPI_enable_check_1")->IsEnabled());
+  EXPECT_FALSE(Control<COptionUI>("DPI_enable_check_4")->IsEnabled());  // the stage in use
+}
+
 }  // namespace
 }  // namespace ririr

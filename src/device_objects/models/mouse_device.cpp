@@ -10,6 +10,8 @@
 #include "device/models/command_sequence.h"
 #include "device_objects/device_manager.h"
 #include "platform/debug_log.h"
+#include "profile/json_access.h"
+#include "profile/json_file.h"
 #include "profile/indexed_name.h"
 #include "ui/button.h"
 #include "ui/container.h"
@@ -186,7 +188,6 @@ void CVantiroMouseDevice::LoadProfile() {
   keyAssignments_ = profile_.GetKeyList();
   dpiStages_ = profile_.GetDpiStages();
   systemSettings_ = profile_.GetMouseSystem();
-  profile_.GetCorrectInfo();
   ApplyProfile();
 }
 
@@ -237,17 +238,9 @@ void CVantiroMouseDevice::StoreLightInProfile() {
 }
 
 void CVantiroMouseDevice::ApplyProfile() {
+  // The mouse neither lays per-zone slots over its zones nor plays user
+  // effects: its lighting is the selection alone.
   TakeLightFromProfile();
-  {
-    // The mouse keeps the per-zone slots and the user effect with its
-    // profile but does not lay them over its zones.
-    std::lock_guard zones(ZoneSlotLock());
-    profile_.GetLightList();
-  }
-  {
-    std::lock_guard effect(EffectLock());
-    profile_.GetCustomEffect();
-  }
   WakeLightFrames();
 }
 
@@ -294,15 +287,19 @@ bool CVantiroMouseDevice::ReadDeviceMemory() {
   keyTable_ = table;
   keyTableRead_ = true;
   const mouse::KeySlotMap found = mouse::FindKeySlots(table.data(), table.size(), info_.keySlots);
+  // The first read of a table that holds every factory code gives the
+  // slots for good: later reads may find codes the user moved.
   const std::optional<mouse::KeySlotMap> kept = mouse::ReadKeptSlots(KeptSlotsPath());
-  if (mouse::IsComplete(found) && kept != found) mouse::WriteKeptSlots(KeptSlotsPath(), found);
+  if (!kept && mouse::IsComplete(found)) mouse::WriteKeptSlots(KeptSlotsPath(), found);
   keySlots_ = mouse::ResolveKeySlots(found, kept, info_.keySlots);
   ShowDpiLimits();
   return true;
 }
 
 void CVantiroMouseDevice::ShowDpiLimits() {
-  const bool typed = !keyTableRead_ || scale_.CanConvertTyped();
+  // Typing needs the mouse's DPI step: not before the mouse was read, and
+  // not from a mouse that reports none.
+  const bool typed = keyTableRead_ && scale_.CanConvertTyped();
   for (int stage = 0; stage < kStageCount; ++stage) {
     if (keyTableRead_) {
       if (CSliderUI* slider = StageSlider(stage)) {
@@ -318,10 +315,13 @@ void CVantiroMouseDevice::ShowDpiLimits() {
       edit->SetEnabled(typed);
     }
   }
-  if (CControlUI* hint = Find("dpi_unavailable_hint")) hint->SetVisible(!typed);
+  if (CControlUI* hint = Find("dpi_unavailable_hint")) hint->SetVisible(keyTableRead_ && !typed);
 }
 
 void CVantiroMouseDevice::OnDeviceReady() {
+  // What an earlier connection read is no longer known to be true.
+  keyTableRead_ = false;
+  keyTable_.clear();
   const bool usable = CommandChannel().Opened() && (!CommandChannel().Wireless() || CommandChannel().IsOnline());
   if (usable) ReadDeviceMemory();
   LoadProfile();
@@ -333,11 +333,12 @@ void CVantiroMouseDevice::RefreshPages() {
   RefreshNameLists();
   ShowLightPanel();
   const size_t stages = std::min(dpiStages_.size(), mouse::kStageCount);
+  // Every stage's on/off first: the values then see them all, and a box
+  // locked as the last one on is freed when another stage is on again.
+  for (size_t s = 0; s < stages; ++s) SetStageEnabled(static_cast<int>(s), dpiStages_[s].enabled != 0);
   for (size_t s = 0; s < stages; ++s) {
-    const int stage = static_cast<int>(s);
-    SetStageEnabled(stage, dpiStages_[s].enabled != 0);
-    ShowStageValue(stage, dpiStages_[s].dpiX);
-    SetStageColour(stage, StageArgb(dpiStages_[s]));
+    ShowStageValue(static_cast<int>(s), dpiStages_[s].dpiX);
+    SetStageColour(static_cast<int>(s), StageArgb(dpiStages_[s]));
   }
   ShowPollingRate(static_cast<int>(systemSettings_[2] >> 16));
   // The pointer page shows what the profile holds.
@@ -471,7 +472,6 @@ int CVantiroMouseDevice::WriteSettings(int profileSlot, int firstByte, int flag,
                                           return c.CmdWriteMemory(offset, block.data(), block.size());
                                         }});
   if (result == kResultSuccess) std::copy(block.begin(), block.end(), profileBlock_.begin());
-  lastWriteResult_ = result;
   ReportWrite("settings", result == kResultSuccess ? WriteOutcome::kReached : WriteOutcome::kFailed);
   return result;
 }
@@ -635,6 +635,22 @@ void CVantiroMouseDevice::SetFunctionPage(int type) {
   if (CControlUI* hint = Find("device_tishi_info")) hint->SetVisible(false);
 }
 
+CorrectionEntry CVantiroMouseDevice::DefaultCorrection() const {
+  // The first entry of the default profile; the shipped values without one.
+  CorrectionEntry entry{.pixThresh = 10, .minSq = 4, .select = 0, .name = "Angle snapping"};
+  const Json::Value root = ReadJsonFile(GetDefaultProfileFile());
+  const Json::Value* devices = json_access::Member(root, "Device");
+  const Json::Value* device = devices != nullptr ? json_access::Element(*devices, 0) : nullptr;
+  const Json::Value* list = device != nullptr ? json_access::Member(*device, "CorrectInfo") : nullptr;
+  const Json::Value* first = list != nullptr ? json_access::Element(*list, 0) : nullptr;
+  if (first != nullptr && first->isObject()) {
+    entry.pixThresh = json_access::ByteOf(*first, "CorrectPixThresh");
+    entry.minSq = json_access::ByteOf(*first, "CorrectMinSq");
+    entry.name = json_access::StringOf(*first, "CorrectName");
+  }
+  return entry;
+}
+
 bool CVantiroMouseDevice::HandlePageNotify(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return false;
   if (!profileLoaded_) {
@@ -705,7 +721,7 @@ bool CVantiroMouseDevice::HandlePageNotify(TNotifyUI& msg) {
     if (NameEquals(name, "angle_correction_check")) {
       auto* box = qobject_cast<COptionUI*>(msg.pSender);
       std::vector<CorrectionEntry> corrections = profile_.GetCorrectInfo();
-      if (corrections.empty()) corrections.push_back({.pixThresh = 4, .minSq = 6, .select = 0, .name = "default"});
+      if (corrections.empty()) corrections.push_back(DefaultCorrection());
       for (size_t i = 0; i < corrections.size(); ++i) {
         corrections[i].select = box != nullptr && box->IsSelected() && i == 0 ? 1 : 0;
       }
@@ -884,11 +900,20 @@ void CVantiroMouseDevice::StepRingChase() {
   engine.SetEffectState(effect);
 }
 
+void CVantiroMouseDevice::ClearReactiveState() {
+  // The reactive lock before the engine's, as everywhere.
+  std::lock_guard lock(reactiveLock_);
+  zoneState_.fill(0);
+  CVantiroUSBDevice::ClearReactiveState();
+}
+
 void CVantiroMouseDevice::StepReactive() {
   CLightEngine& engine = LightEngine();
+  std::lock_guard lock(reactiveLock_);
+  // The zone levels are read and written in one piece.
+  std::lock_guard state(engine.StateLock());
   const LightSettings light = engine.GetSettings();
   const uint8_t level = BrightnessLevel(light.brightness);
-  std::lock_guard lock(reactiveLock_);
   for (size_t zone = 0; zone < kMouseZones; ++zone) {
     int zoneLevel = engine.GetZoneLevel(zone);
     if (zoneState_[zone] == 1) {

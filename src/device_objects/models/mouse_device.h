@@ -38,8 +38,6 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   Q_OBJECT
 
  public:
-  // The kind number the lighting and key panels know the mouse by.
-  static constexpr int kLightKindMouse = 2;
   // Chooses a colour for the DPI stage buttons: given the current colour
   // (0xFFRRGGBB), the chosen one or nothing. The program asks the user; tests
   // and the scenario runner answer themselves.
@@ -69,7 +67,9 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   int WriteCurrentKeyAssignments(int tableNumber) override;
   // 0 on success or with nothing to send; a positive number when the macros
   // do not fit (the excess in 4-byte events, plus one; nothing is sent); a
-  // negative result when a command or check failed.
+  // negative result when something failed: the failing command's result
+  // code, -1 for a closed channel, a failed online check or a command that
+  // went unanswered, -201 for macros that cannot be put in a container.
   int WriteMacros(const std::vector<int>& macroIndexes) override;
   int WriteSettings(int profileSlot, int firstByte, int flag, int screenWidth, int screenHeight) override;
   void RefreshNameLists() override;
@@ -88,8 +88,9 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   void ApplyLightSelection(const LightInfoRecord& record) override;
   void SetSameModeAllowed(bool allowed) override;
 
-  // The macros the buttons play, in the order WriteKeyAssignments numbers them.
-  std::vector<int> UsedMacros() const;
+  // The macros the buttons play, in the order WriteKeyAssignments numbers
+  // them: the list WriteMacros takes.
+  std::vector<int> CollectUsedMacros() override;
 
   // --- the mouse page
   void SetStageEnabled(int stage, bool enabled);
@@ -123,8 +124,6 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   const std::vector<KeyRecord>& KeyAssignments() const { return keyAssignments_; }
   CMouseProfiledata& Profile() { return profile_; }
   const std::vector<std::string>& MacroNames() const { return macroNames_; }
-  // The result of the last write of each kind (1 / 0 as the operation says).
-  int LastWriteResult() const { return lastWriteResult_; }
   // The screen size written into the settings block (measured at start-up).
   static std::pair<int, int> ScreenSize();
 
@@ -140,6 +139,7 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   void StepWave();
   void StepRingChase();
   void StepReactive();
+  void ClearReactiveState() override;
   // Zone colours of one of the seven zone groups of the wave and chase effects.
   void FillGroup(size_t group, uint32_t packed);
 
@@ -165,6 +165,8 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   // Binds the lighting and key panels to the mouse and fills their lists.
   void BindPanels();
   void FillPanelLists();
+  // The angle-snapping entry a profile without one gets.
+  CorrectionEntry DefaultCorrection() const;
   // The colour dialog for a DPI stage; true when a colour was taken.
   bool PickStageColour(int stage);
   // The lighting selection of the profile made the engine's settings.
@@ -206,7 +208,6 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   QPointer<CControlUI> logoButton_;
   QPointer<CControlUI> keyPanel_;
   std::vector<std::string> keyTooltips_;  // the key buttons' own tool tips
-  int lastWriteResult_ = kResultSuccess;
   bool keyTableRead_ = false;
   bool profileLoaded_ = false;
 

@@ -5,6 +5,7 @@
 #include "device/models/command_sequence.h"
 #include "device_objects/models/mouse_device.h"
 #include "lighting/effect_lists.h"
+#include "lighting/light_kinds.h"
 #include "macro/macro_container.h"
 #include "macro/macro_files.h"
 #include "platform/debug_log.h"
@@ -27,14 +28,14 @@ void CVantiroMouseDevice::RefreshNameLists() {
 }
 
 std::optional<uint8_t> CVantiroMouseDevice::EffectCodeOf(int index) const {
-  return lighting::EffectCode(effects_, kLightKindMouse, index);
+  return lighting::EffectCode(effects_, lighting::kKindMouse, index);
 }
 
 std::optional<int> CVantiroMouseDevice::EffectIndexOf(uint8_t code) const {
   return lighting::EffectIndexOfCode(effects_, code);
 }
 
-std::vector<int> CVantiroMouseDevice::UsedMacros() const {
+std::vector<int> CVantiroMouseDevice::CollectUsedMacros() {
   std::vector<uint32_t> codes;
   for (const KeyRecord& key : keyAssignments_) codes.push_back(key.assignment);
   return mouse::CollectUsedMacros(codes, keySlots_, MacroCount());
@@ -69,12 +70,12 @@ int CVantiroMouseDevice::WriteKeyAssignments(int tableNumber, const std::vector<
     std::array<uint8_t, kDeviceInfoSize> info{};
     result = channel.CmdReadInfo(info.data());
     if (result == kResultSuccess) {
-      info_ = mouse::ParseInfo(info);
+      const mouse::MouseInfo fresh = mouse::ParseInfo(info);
       std::vector<uint32_t> defaults;
       for (const KeyRecord& key : keyAssignments_) defaults.push_back(key.defaultAssignment);
       const size_t macroCount = MacroCount();
       const std::vector<uint8_t> image =
-          mouse::BuildKeyTable(keyTable_, info_.keySlots, keySlots_, assignments, defaults, macroCount);
+          mouse::BuildKeyTable(keyTable_, fresh.keySlots, keySlots_, assignments, defaults, macroCount);
       result = RunCommandSequence(channel, {[&image, tableNumber](CDeviceChannel& c) {
                                     if (c.SetDataLength(static_cast<int>(image.size())) != 1) {
                                       return kResultInvalidArgument;
@@ -85,7 +86,6 @@ int CVantiroMouseDevice::WriteKeyAssignments(int tableNumber, const std::vector<
       if (result == kResultSuccess) keyTable_ = image;
     }
   }
-  lastWriteResult_ = result;
   ReportWrite("key table", result == kResultSuccess ? WriteOutcome::kReached : WriteOutcome::kFailed);
   return result;
 }
@@ -95,7 +95,6 @@ int CVantiroMouseDevice::WriteMacros(const std::vector<int>& macroIndexes) {
   CDeviceChannel& channel = CommandChannel();
   // Failures are negative: 0 is this operation's success.
   const auto failed = [this](int result) {
-    lastWriteResult_ = result;
     ReportWrite("macros", WriteOutcome::kFailed);
     return result < 0 ? result : kResultWriteFailed;
   };
@@ -103,16 +102,15 @@ int CVantiroMouseDevice::WriteMacros(const std::vector<int>& macroIndexes) {
   std::array<uint8_t, kDeviceInfoSize> info{};
   const int read = channel.CmdReadInfo(info.data());
   if (read != kResultSuccess) return failed(read);
-  info_ = mouse::ParseInfo(info);
+  const mouse::MouseInfo fresh = mouse::ParseInfo(info);
   const std::vector<macro::MacroRecord> records = macro::LoadMacroRecords(GetUserDataFolder(), macroIndexes);
   const size_t length = macro::ContainerLength(records);
-  const size_t capacity = info_.MacroCapacity();
+  const size_t capacity = fresh.MacroCapacity();
   if (length > capacity) {
     const size_t excess = macro::MacroOverflowCount(length, capacity);
     DebugLogF("鼠标：宏太大 %zu > %zu", length, capacity);
-    lastWriteResult_ = static_cast<int>(std::min<size_t>(excess, 0x7FFFFFFF));
     ReportWrite("macros", WriteOutcome::kTooLarge);
-    return lastWriteResult_;
+    return static_cast<int>(std::min<size_t>(excess, 0x7FFFFFFF));
   }
   const std::optional<std::vector<uint8_t>> container = macro::BuildMacroContainer(records);
   if (!container) return failed(kResultInvalidArgument);
@@ -120,7 +118,6 @@ int CVantiroMouseDevice::WriteMacros(const std::vector<int>& macroIndexes) {
                                           return c.CmdWriteMacros(container->data(), container->size());
                                         }});
   if (result != kResultSuccess) return failed(result);
-  lastWriteResult_ = 0;
   ReportWrite("macros", WriteOutcome::kReached);
   return 0;
 }

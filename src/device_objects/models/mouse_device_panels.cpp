@@ -28,10 +28,10 @@ CLightControlUI* CVantiroMouseDevice::LightPanel() const { return qobject_cast<C
 CKeySetControlUI* CVantiroMouseDevice::KeyPanel() const { return qobject_cast<CKeySetControlUI*>(keyPanel_.data()); }
 
 void CVantiroMouseDevice::BindPanels() {
-  if (CLightControlUI* light = LightPanel()) light->SetKind(kLightKindMouse);
+  if (CLightControlUI* light = LightPanel()) light->SetKind(lighting::kKindMouse);
   if (CKeySetControlUI* keys = KeyPanel()) {
     keys->BindControls();
-    keys->SetDeviceKind(kLightKindMouse);
+    keys->SetDeviceKind(lighting::kKindMouse);
     keys->SetVisible(false);
   }
 }
@@ -98,7 +98,7 @@ bool CVantiroMouseDevice::HandleLightPanelNotify(TNotifyUI& msg) {
     const int index = panel->GetModeIndex();
     if (index < 0) return true;
     record.selectItem = static_cast<uint8_t>(index);
-    panel->ApplyLayout(kLightKindMouse, index);
+    panel->ApplyLayout(lighting::kKindMouse, index);
     ApplyLightChange(record, true);
     return true;
   }
@@ -216,10 +216,16 @@ void CVantiroMouseDevice::RefreshKeyLabels() {
 
 void CVantiroMouseDevice::WriteWholeProfile() {
   const auto [width, height] = ScreenSize();
-  // Each write tells its own outcome; the first failure stays on show.
-  if (WriteCurrentKeyAssignments(0) != kResultSuccess) return;
-  if (WriteMacros(UsedMacros()) != 0) return;
+  // The macros go first: a key table whose buttons name macros the mouse
+  // does not hold would play whatever its old container holds. Macros that
+  // do not fit leave the key table as the mouse has it; the settings block
+  // goes out either way. Each write tells its own outcome.
+  const int macros = WriteMacros(CollectUsedMacros());
+  if (macros < 0) return;
+  if (macros == 0 && WriteCurrentKeyAssignments(0) != kResultSuccess) return;
   WriteSettings(0, 0, 1, width, height);
+  // A refusal stays on show after the settings went through.
+  if (macros > 0) ReportWrite("macros", WriteOutcome::kTooLarge);
 }
 
 bool CVantiroMouseDevice::HandleKeyPanelNotify(TNotifyUI& msg) {

@@ -866,7 +866,7 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
   }
   intptr_t result = 0;
   if (devices_ && devices_->HandleMessage(msg, wParam, lParam, result)) {
-    if (msg == kWmDeviceAvailability) UpdateSameMode();
+    if (msg == kWmDeviceAvailability || msg == kWmDeviceArrived || msg == kWmDeviceRemoved) UpdateSameMode();
     handled = true;
     return result;
   }

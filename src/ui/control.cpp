@@ -425,15 +425,10 @@ bool CControlUI::DrawImage(QPainter& painter, std::string_view image, const QRec
   if (source.isEmpty()) return false;
   const QRect dest = target.isNull() ? rect() : target;
   const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-  // Only the part inside the painter's clip is drawn: a button repainting
-  // over a large background image would otherwise blend the whole image
-  // (which Qt spreads over its pool threads) for a few pixels.
-  const QRect exposed = painter.hasClipping() ? dest.intersected(painter.clipBoundingRect().toAlignedRect()) : dest;
-  if (exposed.isEmpty()) return true;
   if (dest.size() == source.size() && spec.corner == Edges{}) {
     // Drawn as it is; on a high-density device the painter still scales it.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1.0);
-    painter.drawPixmap(exposed.topLeft(), pixmap, exposed.translated(source.topLeft() - dest.topLeft()));
+    painter.drawPixmap(dest.topLeft(), pixmap, source);
     return true;
   }
   // Images are scaled at 144 dpi and in the stretched parts of nine-patches.
@@ -466,8 +461,7 @@ bool CControlUI::DrawImage(QPainter& painter, std::string_view image, const QRec
     QPixmapCache::insert(key, scaled);
     ++g_scaledImageRenders;
   }
-  const QRectF part(QPointF(exposed.topLeft() - dest.topLeft()) * ratio, QSizeF(exposed.size()) * ratio);
-  painter.drawPixmap(QRectF(exposed), scaled, part);
+  painter.drawPixmap(dest.topLeft(), scaled);
   return true;
 }
 

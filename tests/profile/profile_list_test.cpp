@@ -684,7 +684,7 @@ TEST_F(ProfileListTest, InAReadOnlyFolderEveryChangeFailsAndNothingChanges) {
   EXPECT_EQ(again.ActiveId(), "id_2");
 }
 
-TEST_F(ProfileListTest, WhenTheListCannotBeWrittenTheNewProfileFileIsRemovedAgain) {
+TEST_F(ProfileListTest, WhenTheListCannotBeWrittenNoProfileFileIsAddedOrRemoved) {
   WriteListWith(kFour, 0);
   TempFolder outside;
   const std::string game = outside.Path() + "game.json";
@@ -703,6 +703,8 @@ TEST_F(ProfileListTest, WhenTheListCannotBeWrittenTheNewProfileFileIsRemovedAgai
   EXPECT_EQ(list.Copy(), R::kWriteFailed);
   EXPECT_EQ(list.Import(game), R::kWriteFailed);
   EXPECT_EQ(profileWrites, 3);  // each wrote its profile file first
+  EXPECT_EQ(list.Delete(), R::kWriteFailed);  // and keeps the file the list still names
+  EXPECT_EQ(list.Select(2), R::kWriteFailed);
   EXPECT_EQ(Snapshot(data_), before);
   EXPECT_EQ(list.Entries(), kFour);
 }

@@ -239,6 +239,19 @@ TEST(CMacroRecorder, ANewRecordingForgetsTheKeyHeldWhenTheLastOneStopped) {
   EXPECT_EQ(recorder.Rows().size(), 4u);
 }
 
+TEST(CMacroRecorder, EachRecordingLeavesTheDelayOfTheRowItFollows) {
+  CMacroRecorder recorder;
+  recorder.Start({}, std::nullopt, RecordVariant::kWhole, DelayMode::kRecordTime, 50, 0);
+  recorder.OnKeyEvent(KeyA(true), 100);
+  recorder.OnKeyEvent(KeyA(false), 180);
+  std::vector<MacroEvent> rows = recorder.Stop();
+  rows.back().delay = 25;  // edited after the first recording
+  recorder.Start(rows, std::nullopt, RecordVariant::kWhole, DelayMode::kRecordTime, 50, 10000);
+  recorder.OnKeyEvent(KeyB(true), 12000);
+  EXPECT_EQ(recorder.Rows(),
+            (std::vector<MacroEvent>{Ev(10, 4, true, 80), Ev(10, 4, false, 25), Ev(10, 5, true, 0)}));
+}
+
 TEST(CMacroRecorder, StartingAgainWhileRecordingSwitchesTheModeAndKeepsTheRows) {
   CMacroRecorder recorder;
   recorder.Start({}, std::nullopt, RecordVariant::kWhole, DelayMode::kIgnoreTime, 50, 0);

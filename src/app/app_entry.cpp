@@ -14,6 +14,7 @@
 #include "platform/qt/named_messages.h"
 #include "keys/panel/key_panel_register.h"
 #include "lighting/panel/light_panel_register.h"
+#include "profile/panel/device_profile.h"
 #include "platform/single_instance.h"
 #include "ui/control_factory.h"
 #include "ui/font_table.h"
@@ -31,6 +32,7 @@ void RegisterApplicationControls() {
   RegisterDeviceControls();
   RegisterLightPanelControls();
   RegisterKeyPanelControls();
+  RegisterProfilePanelControls();
 }
 
 void RegisterApplicationMessages() {

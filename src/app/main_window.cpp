@@ -25,6 +25,8 @@
 #include "device_objects/models/mouse_device.h"
 #include "device_objects/usb_device.h"
 #include "lighting/light_kinds.h"
+#include "profile/panel/device_profile.h"
+#include "ui/file_dialog.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/process_clock.h"
@@ -65,7 +67,7 @@ constexpr const char* kDeviceClasses[] = {"VantiroKeyboardDevice", "VantiroMouse
 // Controls of panels that are not written yet.
 constexpr const char* kPendingClasses[] = {
     "CircleProgress", "HandImgButton", "AudioRecord", "HandImgSelectButton", "RedioMacroButton",
-    "ComboEditContainerElement", "DeviceProfile", "MagicControl", "Voice6533Control", "ShootControl"};
+    "ComboEditContainerElement", "MagicControl", "Voice6533Control", "ShootControl"};
 
 // The lighting kind of a device model: keyboards and mice by cable or
 // through their receivers, the mouse pad and the headset.
@@ -468,16 +470,94 @@ bool CMainWnd::RouteOptionTab(CVantiroUSBDevice& device, TNotifyUI& msg) {
   static constexpr const char* kTabs[] = {"deng_Op_tab",       "key_Op_tab",   "macro_Op_tab",
                                           "system_Op_tab",     "cursor_Op_tab", "6533_voice_Op_tab",
                                           "magic_Op_tab",      "Virtual7.1_Op_tab"};
+  if (msg.sType == "click") return OnProfileButton(device, msg.pSender->GetName());
   if (msg.sType != "selectchanged") return false;
   auto* tab = qobject_cast<COptionUI*>(msg.pSender);
   if (tab == nullptr || !tab->IsSelected()) return true;
   for (size_t i = 0; i < std::size(kTabs); ++i) {
     if (NameEquals(msg.pSender->GetName(), kTabs[i])) {
       device.SetFunctionPage(static_cast<int>(i) + 1);
+      if (CDeviceProfileUI* panel = ProfilePanelOf(device)) panel->SelectOptionTab(static_cast<int>(i) + 1);
       return true;
     }
   }
   return false;
+}
+
+CDeviceProfileUI* CMainWnd::ProfilePanelOf(CVantiroUSBDevice& device) {
+  return qobject_cast<CDeviceProfileUI*>(CPaintManagerUI::FindSubControlByName(&device, "DeviceProfileItem"));
+}
+
+bool CMainWnd::OnProfileButton(CVantiroUSBDevice& device, const std::string& name) {
+  CDeviceProfileUI* panel = ProfilePanelOf(device);
+  if (panel == nullptr) return false;
+  // The profile files' outcome on the status line (the message box comes
+  // later); the device loads a profile that became the active one.
+  const auto report = [this](ProfileListResult result) {
+    switch (result) {
+      case ProfileListResult::kOk: ClearProfileReport(); return;
+      case ProfileListResult::kNameTaken: ShowStatusReport("message_text_5"); return;
+      case ProfileListResult::kBlankName: ShowStatusReport("message_text_25"); return;
+      case ProfileListResult::kLimitReached: ShowStatusReport("status_profile_limit"); return;
+      case ProfileListResult::kNotAProfile:
+      case ProfileListResult::kWrongKind:
+      case ProfileListResult::kTooLarge:
+      case ProfileListResult::kUnreadable:
+      case ProfileListResult::kMissing: ShowStatusReport("status_profile_not_imported"); return;
+      case ProfileListResult::kWriteFailed:
+      case ProfileListResult::kListUnusable:
+      case ProfileListResult::kNoFreeId:
+      case ProfileListResult::kDefaultUnusable: ShowStatusReport("status_profile_write_failed"); return;
+      default: return;  // nothing selected, the last profile: nothing to say
+    }
+  };
+  FileDialogRequest request;
+  request.filter = "Profile Files(*.json)|*.json;";
+  request.defaultExtension = "*.*";
+  if (NameEquals(name, "device_add_btn")) {
+    report(panel->AddProfile());
+  } else if (NameEquals(name, "device_sub_btn")) {
+    const ProfileListResult result = panel->DeleteProfile();
+    report(result);
+    if (result == ProfileListResult::kOk) ActivateProfile(device, *panel);
+  } else if (NameEquals(name, "device_copy_btn")) {
+    report(panel->CopyProfile());
+  } else if (NameEquals(name, "device_profile_edit_save_btn")) {
+    const std::string text = panel->GetNameEditText();
+    if (!text.empty()) report(panel->RenameProfile(text));
+  } else if (NameEquals(name, "device_import_btn")) {
+    request.kind = FileDialogRequest::Kind::kOpen;
+    const std::string path = OpenFileDialog(this, request);
+    if (!path.empty()) report(panel->ImportProfile(path));
+  } else if (NameEquals(name, "device_export_btn")) {
+    request.kind = FileDialogRequest::Kind::kSave;
+    const std::string path = SaveFileDialog(this, request);
+    if (!path.empty()) report(panel->ExportProfile(path));
+  } else if (NameEquals(name, "profile_fun_spread_btn")) {
+    panel->ShowProfileMenu(!panel->IsProfileMenuShown());
+  } else {
+    // Reset and the default profile replace the user's settings: they wait
+    // for the confirmation of the message box.
+    return false;
+  }
+  return true;
+}
+
+void CMainWnd::ClearProfileReport() {
+  if (statusReport_.starts_with("message_text_") || statusReport_.starts_with("status_profile_")) ClearStatusReport();
+}
+
+void CMainWnd::ActivateProfile(CVantiroUSBDevice& device, CDeviceProfileUI& panel) {
+  const int index = panel.GetSelectedIndex();
+  if (index < 0) return;
+  if (panel.SelectProfile(index, false) != ProfileListResult::kOk) return;
+  device.SetProfileName(panel.GetCurrentProfileId());
+  device.LoadProfile();
+  device.RepairMacroKeys();
+  device.RefreshPages();
+  device.WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+  const int macros = device.WriteMacros(device.CollectUsedMacros());
+  if (macros == 0) device.WriteCurrentKeyAssignments(0);
 }
 
 void CMainWnd::ShowWriteOutcome(WriteOutcome outcome) {
@@ -954,7 +1034,10 @@ void CMainWnd::OnTimer(uint32_t id) {
       break;
     case kTimerProfileSwitch:
       KillTimer(id);
-      NotYetBuilt("profile switch");
+      // A burst of selections in the combo ends in one activation.
+      if (CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr) {
+        if (CDeviceProfileUI* panel = ProfilePanelOf(*device)) ActivateProfile(*device, *panel);
+      }
       break;
     case kTimerGameLight:
       KillTimer(id);

@@ -25,6 +25,8 @@
 
 namespace ririr {
 
+class CDeviceProfileUI;
+
 class CFontTable;
 class CVantiroUSBDevice;
 class CPowerEvents;
@@ -181,6 +183,14 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // of the function tabs, for the current device. True when handled.
   bool RouteKeyPanel(CVantiroUSBDevice& device, TNotifyUI& msg);
   bool RouteOptionTab(CVantiroUSBDevice& device, TNotifyUI& msg);
+  // The profile panel of a device page, or nullptr.
+  static CDeviceProfileUI* ProfilePanelOf(CVantiroUSBDevice& device);
+  // A button of the profile panel; false when it has no handler yet.
+  bool OnProfileButton(CVantiroUSBDevice& device, const std::string& name);
+  // The combo's profile becomes the active one and the device loads it,
+  // shows it and writes it.
+  void ActivateProfile(CVantiroUSBDevice& device, CDeviceProfileUI& panel);
+  void ClearProfileReport();
   // The status line tells a write that did not reach the device.
   void ShowWriteOutcome(WriteOutcome outcome);
   // A report on the status line (a language key), until cleared.

@@ -32,6 +32,7 @@
 #include "platform/qt/named_messages.h"
 #include "ui/control.h"
 #include "ui/dialog_builder.h"
+#include "ui/file_dialog.h"
 #include "ui/font_table.h"
 #include "ui/popup_menu.h"
 #include "ui/resource_manager.h"
@@ -339,6 +340,15 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
     if (!colour || *colour > 0xFFFFFF) return Usage("colour-choice 0xRRGGBB|cancel", w);
     CVantiroMouseDevice::SetColourChooser(
         [value = static_cast<uint32_t>(*colour)](uint32_t) { return std::optional<uint32_t>(value); });
+    return Outcome::Pass();
+  }
+  if (command == "file-choice") {
+    // What the file dialogs answer from now on: a path (relative to the
+    // user data folder unless absolute), or cancel.
+    if (n != 2) return Usage("file-choice \"path\"|cancel", w);
+    std::string path = w[1].text == "cancel" ? std::string() : w[1].text;
+    if (!path.empty() && !path.starts_with("/")) path = UserDataFolder() + path;
+    SetFileDialogHook([path](const FileDialogRequest&, const std::vector<std::string>&) { return path; });
     return Outcome::Pass();
   }
   if (command == "capture-key") {

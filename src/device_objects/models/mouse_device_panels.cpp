@@ -8,6 +8,7 @@
 #include "keys/panel/key_set_control.h"
 #include "lighting/light_kinds.h"
 #include "lighting/panel/light_control.h"
+#include "profile/panel/device_profile.h"
 #include "platform/debug_log.h"
 #include "profile/indexed_name.h"
 #include "controls/device_key_button.h"
@@ -28,6 +29,15 @@ CLightControlUI* CVantiroMouseDevice::LightPanel() const { return qobject_cast<C
 CKeySetControlUI* CVantiroMouseDevice::KeyPanel() const { return qobject_cast<CKeySetControlUI*>(keyPanel_.data()); }
 
 void CVantiroMouseDevice::BindPanels() {
+  // The profile panel makes the list on first use; its active profile is
+  // the one this mouse loads.
+  if (auto* profiles = qobject_cast<CDeviceProfileUI*>(Find("DeviceProfileItem"))) {
+    profiles->SetDeviceKind(kProfileKindMouse);
+    profiles->SetFolders(GetUserDataFolder(), GetDefaultProfileFile());
+    profiles->InitProfileList();
+    profiles->SelectOptionTab(1);
+    if (!profiles->GetCurrentProfileId().empty()) SetProfileName(profiles->GetCurrentProfileId());
+  }
   if (CLightControlUI* light = LightPanel()) light->SetKind(lighting::kKindMouse);
   if (CKeySetControlUI* keys = KeyPanel()) {
     keys->BindControls();

@@ -532,6 +532,11 @@ CARD_INNER_WIDTH = CARD_WIDTH - 2 * CARD_INSET   # 292
 assert sum(w for _, w in MOUSE_SETTING_OPTIONS) + OPTION_GAP * (len(MOUSE_SETTING_OPTIONS) - 1) == CARD_INNER_WIDTH
 
 
+# The profile panel's height (DeviceProfile.xml: the combo row and the tabs);
+# the page gives the panel its slot with it.
+PROFILE_PANEL_HEIGHT = 64
+
+
 def mouse_function_card():
     key_pages = el("TabLayout",
                    panel_page("device_light_page", "LightSetControlUI"),
@@ -542,7 +547,7 @@ def mouse_function_card():
               Comment("The profile panel (DeviceProfile.xml, 64 high): the profile combo, its menu\n"
                       "and the tabs that choose the function page (the device's SetFunctionPage 1-5:\n"
                       "lighting, keys, macros, settings, cursor)."),
-              el("DeviceProfileUI"),
+              el("DeviceProfileUI", a=[("height", str(PROFILE_PANEL_HEIGHT))]),
               Comment("device_function_switch: 0 lighting and key pages (device_key_function_switch),\n"
                       "1 macros, 2 cursor, 3 settings (DPI stages, report rate, pointer and wheel)."),
               el("TabLayout",

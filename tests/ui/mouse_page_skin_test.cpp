@@ -4,7 +4,9 @@
 // as; the pages lie where the function-page switch and the settings options
 // expect them; a stage that is switched off can be switched on again; the
 // report-rate options name the rates in index order; and every page fits the
-// card at the main window's working size.
+// card at the main window's working size. The panels built from their own
+// files (profile with the function tabs, macros) are tested in
+// panel_skins_test.cpp.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -56,7 +58,8 @@ class PageClasses : public IDialogBuilderCallback {
     if (className == "VantiroMouseDevice") return new CHorizontalLayoutUI;
     if (className == "SelectPanel") return new CContainerUI;
     if (className == "DeviceKeyButton") return new CButtonUI;
-    if (className == "LightSetControlUI" || className == "KeySetControlUI") {
+    if (className == "LightSetControlUI" || className == "KeySetControlUI" || className == "DeviceProfileUI" ||
+        className == "MacroSetControlUI") {
       auto* panel = new CContainerUI;
       panels[std::string(className)].push_back(panel);
       return panel;
@@ -135,11 +138,6 @@ std::vector<Expected> ExpectedControls() {
   std::vector<Expected> all = {
       {"device_function_switch", "TabLayout"},
       {"device_key_function_switch", "TabLayout"},
-      {"deng_Op_tab", "Option"},
-      {"key_Op_tab", "Option"},
-      {"macro_Op_tab", "Option"},
-      {"system_Op_tab", "Option"},
-      {"cursor_Op_tab", "Option"},
       {"device_tishi_info", "Label"},
       {"mouse_option_layout", "HorizontalLayout"},
       {"mouse_device_seting_layout", "TabLayout"},
@@ -168,9 +166,11 @@ TEST_F(MousePageSkinTest, BuildsWithoutAComplaint) {
   testing::LogCapture log;
   Build();
   for (const std::string& line : log.Lines()) ADD_FAILURE() << line;
-  // The two panels are asked for once each (the main window builds them).
-  EXPECT_EQ(classes_.panels["LightSetControlUI"].size(), 1u);
-  EXPECT_EQ(classes_.panels["KeySetControlUI"].size(), 1u);
+  // The four panels are asked for once each (the main window builds them;
+  // the profile panel carries the tabs, see panel_skins_test.cpp).
+  for (const char* panel : {"LightSetControlUI", "KeySetControlUI", "DeviceProfileUI", "MacroSetControlUI"}) {
+    EXPECT_EQ(classes_.panels[panel].size(), 1u) << panel;
+  }
 }
 
 TEST_F(MousePageSkinTest, EveryNamedControlIsThereOnceWithItsClass) {
@@ -191,9 +191,9 @@ TEST_F(MousePageSkinTest, EveryNamedControlIsThereOnceWithItsClass) {
 TEST_F(MousePageSkinTest, EachChoiceHasAGroupOfItsOwn) {
   Build();
   // Groups are exclusive across the whole main window: each set of choices
-  // has its own group, used by nothing else on the page.
+  // has its own group, used by nothing else on the page. (The function tabs
+  // are the profile panel's, with a group of that panel.)
   const std::vector<std::vector<std::string>> sets = {
-      {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab", "cursor_Op_tab"},
       {"mouse_device_seting_option_0", "mouse_device_seting_option_1", "mouse_device_seting_option_2"},
       {"DPI_select_check_0", "DPI_select_check_1", "DPI_select_check_2", "DPI_select_check_3", "DPI_select_check_4"},
       {"polling_rate_option_0", "polling_rate_option_1", "polling_rate_option_2", "polling_rate_option_3",
@@ -220,12 +220,10 @@ TEST_F(MousePageSkinTest, EachChoiceHasAGroupOfItsOwn) {
     EXPECT_EQ(std::count(groups.begin(), groups.end(), group), 0) << group << " is shared by two sets";
     groups.push_back(group);
   }
-  // Selecting a report rate leaves the tab and the settings page as they were.
-  FindAs<COptionUI>("system_Op_tab")->Selected(true, false);
+  // Selecting a report rate leaves the settings page and the stage as they were.
   FindAs<COptionUI>("mouse_device_seting_option_1")->Selected(true, false);
   FindAs<COptionUI>("DPI_select_check_2")->Selected(true, false);
   FindAs<COptionUI>("polling_rate_option_4")->Selected(true, false);
-  EXPECT_TRUE(FindAs<COptionUI>("system_Op_tab")->IsSelected());
   EXPECT_TRUE(FindAs<COptionUI>("mouse_device_seting_option_1")->IsSelected());
   EXPECT_TRUE(FindAs<COptionUI>("DPI_select_check_2")->IsSelected());
 }
@@ -290,12 +288,18 @@ TEST_F(MousePageSkinTest, PagesLieWhereTheSwitchesShowThem) {
     EXPECT_EQ(options->GetItemIndex(Find(Indexed("mouse_device_seting_option_", i))), i);
   }
 
-  // The tabs and the start hint stay in view whichever page is shown.
+  // The macro panel on page 1 of the function switch.
+  ASSERT_EQ(classes_.panels["MacroSetControlUI"].size(), 1u);
+  EXPECT_TRUE(IsInside(classes_.panels["MacroSetControlUI"][0],
+                       FindAs<CTabLayoutUI>("device_function_switch")->GetItemAt(1)));
+
+  // The profile panel (with the tabs) and the start hint stay in view
+  // whichever page is shown.
   CControlUI* functions = Find("device_function_switch");
-  for (const char* name :
-       {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab", "cursor_Op_tab", "device_tishi_info"}) {
-    EXPECT_FALSE(IsInside(Find(name), functions)) << name;
-  }
+  ASSERT_EQ(classes_.panels["DeviceProfileUI"].size(), 1u);
+  EXPECT_FALSE(IsInside(classes_.panels["DeviceProfileUI"][0], functions));
+  EXPECT_TRUE(IsInside(classes_.panels["DeviceProfileUI"][0], Find("device_function_area")));
+  EXPECT_FALSE(IsInside(Find("device_tishi_info"), functions));
 }
 
 TEST_F(MousePageSkinTest, StartsWithTheHintShownAndTheDpiWarningHidden) {

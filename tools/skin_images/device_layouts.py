@@ -13,8 +13,9 @@ Each page is the device object (a horizontal layout) holding
     ("key_"n) and per light zone ("light_"n) on it;
   - a card with the function pages: the tab layout "device_function_switch"
     whose page 0 holds the tab layout "device_key_function_switch". The
-    mouse's card has its tab strip, the lighting and key panels and its
-    settings page (mouse_function_card); the other pages hold placeholders.
+    mouse's card has the profile panel at its top (with the tabs that choose
+    the function page), the lighting, key and macro panels and its settings
+    page (mouse_function_card); the other pages hold placeholders.
 
 Usage: device_layouts.py [SKIN_DIR]   (default: data/skin next to this tools folder)
 """
@@ -398,15 +399,6 @@ def el(tag, *children, **kw):
     return E(tag, kw.get("a", []), children)
 
 
-# (control, language key, width); SetFunctionPage types 1..5 in this order.
-# The widths follow the lengths of the texts and fill the card's inner width.
-MOUSE_TABS = [
-    ("deng_Op_tab", "mouse_tab_light", 62),
-    ("key_Op_tab", "mouse_tab_key", 46),
-    ("macro_Op_tab", "mouse_tab_macro", 56),
-    ("system_Op_tab", "mouse_tab_system", 82),
-    ("cursor_Op_tab", "mouse_tab_cursor", 46),
-]
 # The pages of the settings page: (language key, width of its option).
 MOUSE_SETTING_OPTIONS = [("mouse_option_dpi", 70), ("mouse_option_rate", 100), ("mouse_option_pointer", 114)]
 OPTION_GAP = 4
@@ -434,12 +426,10 @@ def placeholder_page(name, title, hint):
               a=[("name", name), ("inset", "0,4,0,0"), ("childpadding", "6")])
 
 
-def panel_page(name, hint, panel_class):
-    """A page holding a panel that the main window builds from its own layout."""
-    return el("VerticalLayout",
-              el("Text", a=text_attrs(hint) + [("class", "dim"), ("font", "8"), ("height", "32")]),
-              el(panel_class),
-              a=[("name", name), ("inset", "0,4,0,0"), ("childpadding", "6")])
+def panel_page(name, panel_class):
+    """A page holding a panel that the main window builds from its own layout;
+    the panel takes the whole page."""
+    return el("VerticalLayout", el(panel_class), a=[("name", name), ("inset", "0,4,0,0")])
 
 
 def dpi_row(stage):
@@ -539,28 +529,30 @@ def settings_page():
 
 CARD_INSET = 16                                  # left and right inset of the mouse's card
 CARD_INNER_WIDTH = CARD_WIDTH - 2 * CARD_INSET   # 292
-assert sum(w for _, _, w in MOUSE_TABS) == CARD_INNER_WIDTH
 assert sum(w for _, w in MOUSE_SETTING_OPTIONS) + OPTION_GAP * (len(MOUSE_SETTING_OPTIONS) - 1) == CARD_INNER_WIDTH
 
 
+# The profile panel's height (DeviceProfile.xml: the combo row and the tabs);
+# the page gives the panel its slot with it.
+PROFILE_PANEL_HEIGHT = 64
+
+
 def mouse_function_card():
-    tabs = [el("Option", a=[("name", name), ("style", "tab_header"), ("group", "mouse_function_tab")]
-               + text_attrs(key) + [("font", "8"), ("width", str(width))] + ([("selected", "true")] if i == 0 else []))
-            for i, (name, key, width) in enumerate(MOUSE_TABS)]
     key_pages = el("TabLayout",
-                   panel_page("device_light_page", "page_light_text", "LightSetControlUI"),
-                   panel_page("device_key_page", "page_key_text", "KeySetControlUI"),
+                   panel_page("device_light_page", "LightSetControlUI"),
+                   panel_page("device_key_page", "KeySetControlUI"),
                    placeholder_page("device_system_key_page", "page_key_options_title", "page_key_options_text"),
                    a=[("name", "device_key_function_switch")])
     card = el("VerticalLayout",
-              Comment("The tabs choose the function page (the device's SetFunctionPage 1-5:\n"
+              Comment("The profile panel (DeviceProfile.xml, 64 high): the profile combo, its menu\n"
+                      "and the tabs that choose the function page (the device's SetFunctionPage 1-5:\n"
                       "lighting, keys, macros, settings, cursor)."),
-              el("HorizontalLayout", *tabs, a=[("name", "mouse_function_tabs"), ("class", "tabbar"), ("height", "30")]),
+              el("DeviceProfileUI", a=[("height", str(PROFILE_PANEL_HEIGHT))]),
               Comment("device_function_switch: 0 lighting and key pages (device_key_function_switch),\n"
                       "1 macros, 2 cursor, 3 settings (DPI stages, report rate, pointer and wheel)."),
               el("TabLayout",
                  key_pages,
-                 placeholder_page("device_macro_page", "page_macro_title", "page_macro_text"),
+                 panel_page("device_macro_page", "MacroSetControlUI"),
                  placeholder_page("device_pointer_page", "page_cursor_title", "page_cursor_text"),
                  settings_page(),
                  a=[("name", "device_function_switch")]),
@@ -589,8 +581,9 @@ def mouse_page():
                 "device/mouse.png", buttons,
                 "The mouse page: the top view with its 11 keys (key_0..key_10) and 15 light zones\n"
                 "     (light_0..light_14, round the body), the logo, and the zones again as a strip\n"
-                "     (light_0_0..light_0_14); the card with the tabs, the lighting and key panels\n"
-                "     and the settings page (DPI stages, report rate, pointer and wheel).",
+                "     (light_0_0..light_0_14); the card with the profile panel and its tabs, the\n"
+                "     lighting, key and macro panels and the settings page (DPI stages, report rate,\n"
+                "     pointer and wheel).",
                 zones + hint, card=mouse_function_card())
 
 

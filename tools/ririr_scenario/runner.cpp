@@ -1015,7 +1015,13 @@ Outcome ScenarioRunner::ExpectFile(const std::vector<Word>& w, size_t first) {
   const size_t n = w.size() - first;
   if (n != 3 && n != 4) return Usage(kUsage, w);
   std::string path = w[first + 1].text;
-  if (path.starts_with("~config/")) {
+  if (path.starts_with("~profile:")) {
+    // The profile file a product's page uses now.
+    const int product = Product(path.substr(9));
+    CVantiroUSBDevice* device = product >= 0 ? DeviceOf(product) : nullptr;
+    if (device == nullptr) return Outcome::Fail("a device page of product " + path.substr(9), "none");
+    path = device->GetProfilePath();
+  } else if (path.starts_with("~config/")) {
     path = ConfigFolder() + path.substr(8);
   } else if (!path.starts_with("/")) {
     path = UserDataFolder() + path;

@@ -27,6 +27,7 @@
 #include "lighting/light_kinds.h"
 #include "profile/panel/device_profile.h"
 #include "ui/file_dialog.h"
+#include "ui/label.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/process_clock.h"
@@ -136,7 +137,16 @@ CControlUI* CMainWnd::CreateControl(std::string_view className) {
       NotYetBuilt(className);
       return nullptr;
     }
-    return CDialogBuilder::Create(*file, this, &PaintManager());
+    if (CControlUI* panel = CDialogBuilder::Create(*file, this, &PaintManager())) return panel;
+    // A panel whose class is not built yet: its place says so rather than
+    // staying empty.
+    NotYetBuilt(className);
+    auto* note = new CTextUI;
+    note->SetName("panel_later_note");
+    note->SetResourceText(true);
+    note->SetText("panel_later_text");
+    note->SetStyleClass("dim");
+    return note;
   }
   for (const char* name : kPendingClasses) {
     if (className == name) {

@@ -51,7 +51,7 @@ const std::set<std::string> kProgramKeys = {
     "ms_device_name_text", "kb_device_name_text", "hard_mp_device_name_text", "soft_mp_device_name_text",
     "hd_device_name_text", "status_ready", "status_demo", "status_write_failed", "status_macros_too_large",
     "status_key_capture_unavailable", "message_text_5", "message_text_25", "status_profile_limit",
-    "status_profile_not_imported", "status_profile_write_failed"};
+    "status_profile_not_imported", "status_profile_write_failed", "panel_later_text"};
 
 TEST(LanguageCoverage, EveryLanguageHasEveryKeyTheSkinAndTheProgramUse) {
   const std::map<std::string, std::string> layoutKeys = LayoutKeys();

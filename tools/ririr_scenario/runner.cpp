@@ -1011,7 +1011,7 @@ Outcome ScenarioRunner::ExpectTraffic(const std::vector<Word>& w, size_t first) 
 }
 
 Outcome ScenarioRunner::ExpectFile(const std::vector<Word>& w, size_t first) {
-  static const char* kUsage = "expect file \"path\" exists|missing|contains \"text\"";
+  static const char* kUsage = "expect file \"path\" exists|missing|contains|lacks \"text\"";
   const size_t n = w.size() - first;
   if (n != 3 && n != 4) return Usage(kUsage, w);
   std::string path = w[first + 1].text;
@@ -1030,14 +1030,16 @@ Outcome ScenarioRunner::ExpectFile(const std::vector<Word>& w, size_t first) {
   const bool exists = PathExists(path);
   if (mode == "exists" && n == 3) return exists ? Outcome::Pass() : Outcome::Fail(Quote(path) + " present", "it missing");
   if (mode == "missing" && n == 3) return !exists ? Outcome::Pass() : Outcome::Fail(Quote(path) + " missing", "it present");
-  if (mode != "contains" || n != 4) return Usage(kUsage, w);
+  if ((mode != "contains" && mode != "lacks") || n != 4) return Usage(kUsage, w);
   if (!exists) return Outcome::Fail(Quote(path) + " containing " + Quote(w.back().text), "no such file");
   std::string content;
   const FileReadResult read = ReadRegularFile(path, kJsonFileLimit, content);
   if (read != FileReadResult::kOk) {
     return Outcome::Fail(Quote(path) + " containing " + Quote(w.back().text), std::string("it ") + Describe(read));
   }
-  if (content.find(w.back().text) == std::string::npos) {
+  const bool found = content.find(w.back().text) != std::string::npos;
+  if (mode == "lacks" && found) return Outcome::Fail(Quote(path) + " without " + Quote(w.back().text), "it there");
+  if (mode == "contains" && !found) {
     return Outcome::Fail(Quote(path) + " containing " + Quote(w.back().text),
                          std::to_string(content.size()) + " bytes without it");
   }

@@ -24,9 +24,12 @@
 #include "ui/edit.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
+#include "layout_fit.h"
 
 namespace ririr {
 namespace {
+
+using testing::ExpectEverythingShownInside;
 
 constexpr const char* kPage = "XML\\DeviceXml\\mousedevice.xml";
 constexpr const char* kProfileFile = "XML\\CustomControlXML\\DeviceProfile.xml";
@@ -345,34 +348,6 @@ TEST_F(PanelSkinsTest, TheStylesOfTheActionRowsAreDefined) {
   }
 }
 
-// Every control shown lies within its container, so that nothing is cut off
-// or runs over an edge.
-void ExpectEverythingShownInside(const CPaintManagerUI& manager, CControlUI* control, const std::string& where) {
-  auto* container = qobject_cast<CContainerUI*>(control);
-  if (container == nullptr) return;
-  std::vector<CControlUI*> shown;
-  if (auto* tabs = qobject_cast<CTabLayoutUI*>(container)) {
-    if (tabs->GetCurSel() >= 0) shown.push_back(tabs->GetItemAt(tabs->GetCurSel()));
-  } else {
-    for (int i = 0; i < container->GetCount(); ++i) {
-      if (container->GetItemAt(i)->IsVisible()) shown.push_back(container->GetItemAt(i));
-    }
-  }
-  const Edges& inset = container->GetInset();
-  const QRect inner = QRect(QPoint(0, 0), container->size())
-                          .adjusted(manager.Scale(inset.left), manager.Scale(inset.top), -manager.Scale(inset.right),
-                                    -manager.Scale(inset.bottom));
-  for (CControlUI* child : shown) {
-    const std::string name = child->GetName().empty() ? child->GetClass() : child->GetName();
-    EXPECT_TRUE(inner.contains(child->geometry()))
-        << where << " > " << name << " at " << child->geometry().x() << "," << child->geometry().y() << " "
-        << child->geometry().width() << "x" << child->geometry().height() << " outside " << inner.x() << ","
-        << inner.y() << " " << inner.width() << "x" << inner.height();
-    EXPECT_GT(child->geometry().width(), 0) << where << " > " << name;
-    EXPECT_GT(child->geometry().height(), 0) << where << " > " << name;
-    ExpectEverythingShownInside(manager, child, where + " > " + name);
-  }
-}
 
 QRect InRoot(const CControlUI* control, const CControlUI* root) {
   return QRect(control->mapTo(root, QPoint(0, 0)), control->size());

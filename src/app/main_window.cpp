@@ -694,7 +694,6 @@ void CMainWnd::OnGameMessage(uintptr_t variant, intptr_t effect) {
   CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr;
   if (device != nullptr && variant <= 2) {
     device->CommandChannel().SetLightSynced(false);
-    // The lighting panel's selection follows the effect once that panel exists.
     LightSettings settings = device->LightEngine().GetSettings();
     if (variant == 0) {
       // OldLedmode is byte 13: the high byte of the last two.
@@ -714,7 +713,6 @@ void CMainWnd::RestoreGameLighting() {
   ++hookCounts_.gameRestores;
   device->CommandChannel().SetLightSynced(false);
   LightSettings settings = device->LightEngine().GetSettings();
-  // The lighting panel's selection follows as well once that panel exists.
   settings.mode = static_cast<uint8_t>(settings.extra16 >> 8);
   CommitLightSettings(*device, settings);
 }
@@ -725,6 +723,8 @@ void CMainWnd::CommitLightSettings(CVantiroUSBDevice& device, const LightSetting
   device.SaveProfile();
   device.ApplyProfile();
   device.WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+  // The lighting panel shows the effect the game chose, or the one restored.
+  device.ShowLightSelection();
 }
 
 void CMainWnd::ReadScreenSize() {

@@ -278,6 +278,9 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // none and takes none.
   virtual std::optional<LightInfoRecord> GetLightSelection() { return std::nullopt; }
   virtual void ApplyLightSelection(const LightInfoRecord& /*record*/) {}
+  // The lighting panel shows the device's selection again (after a change
+  // made elsewhere, such as a game event). The base has no panel.
+  virtual void ShowLightSelection() {}
   // Whether the lighting panel offers the same-mode command (two or more
   // devices are shown).
   virtual void SetSameModeAllowed(bool /*allowed*/) {}

@@ -87,6 +87,7 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   std::optional<LightInfoRecord> GetLightSelection() override;
   void ApplyLightSelection(const LightInfoRecord& record) override;
   void SetSameModeAllowed(bool allowed) override;
+  void ShowLightSelection() override { ShowLightPanel(); }
 
   // The macros the buttons play, in the order WriteKeyAssignments numbers
   // them: the list WriteMacros takes.

@@ -19,6 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/checks.bash"
+source "$(dirname "$0")/probe_session.bash"
 
 
 # --- without an X display: the program's own events only
@@ -55,58 +56,24 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   exit $((failures > 0))
 fi
 
-# A free display number.
-number=$((100 + $$ % 800))
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-for _ in $(seq 100); do
-  "$probe" --locks >/dev/null 2>&1 && break
-  sleep 0.1
-done
-check "Xvfb is up" "0" "$("$probe" --locks >/dev/null 2>&1; echo $?)"
+start_xvfb "$probe" --locks
+check "Xvfb is up" "0" "$?"
 
 mkfifo "$work/in"
 RIRIR_DEBUG_LOG="$work/debug.log" "$probe" <"$work/in" >"$work/out" 2>"$work/err" &
 probe_pid=$!
 exec 3>"$work/in"
 
-wait_for() {  # wait_for PATTERN [COUNT]: until COUNT lines (default 1) match (generous limit)
-  for _ in $(seq 200); do
-    [ "$(grep -c -e "$1" "$work/out")" -ge "${2:-1}" ] && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for [$1]; output so far:"; cat "$work/out"; cat "$work/err"
-  return 1
-}
-send() { echo "$1" >&3; }
-request() {  # request COMMAND PATTERN: send and wait for a new line matching
-  local seen
-  seen=$(grep -c -e "$2" "$work/out")
-  send "$1"
-  wait_for "$2" $((seen + 1))
-}
-marker=0
-sync_probe() {  # all events so far are printed once the probe echoes a fresh mark
-  sleep 0.3
-  marker=$((marker + 1))
-  request "mark $marker" "^mark $marker\$"
-}
-since_mark() {  # lines after the last mark up to the newest one
-  sed -n "/^mark $((marker - 1))\$/,/^mark $marker\$/p" "$work/out" | sed '1d;$d'
-}
 locks() { "$probe" --locks; }
 state_of() {  # state_of NAME LOCKS-LINE
   sed -n "s/.*$1=\([01]\).*/\1/p" <<<"$2"
 }
 
-wait_for '^ready$' || exit 1
+await_output '^ready$' || exit 1
 
 # Before capture the focused window gets the keys: the checks below are real.
 xdotool key b
-wait_for '^window key release keycode=56$'
+await_output '^window key release keycode=56$'
 check "without capture the window gets keys" "2" "$(grep -c '^window key .* keycode=56$' "$work/out")"
 
 # --- mode 1: key capture
@@ -212,7 +179,7 @@ send "busy-uninstall 1500"
 sleep 0.3
 xdotool key f
 xdotool key g
-wait_for '^busy-uninstall -> '
+await_output '^busy-uninstall -> '
 result=$(grep '^busy-uninstall -> ' "$work/out")
 check "removal while a send waits returns 1" "1" "$(sed -n 's/^busy-uninstall -> \([0-9]*\) .*/\1/p' <<<"$result")"
 check "removal while a send waits does not wait for it" "1" \
@@ -226,7 +193,7 @@ request "install 1 keyboard" '^install 1 keyboard -> true$'
 sync_probe
 request "uninstall-in-handler" '^armed$'
 xdotool key h
-wait_for '^uninstall in handler -> '
+await_output '^uninstall in handler -> '
 result=$(grep '^uninstall in handler -> ' "$work/out")
 check "removal inside a handler returns 1" "1" "$(sed -n 's/^uninstall in handler -> \([0-9]*\) .*/\1/p' <<<"$result")"
 check "removal inside a handler does not wait for its own worker" "1" \
@@ -246,7 +213,7 @@ check "the hook installs again afterwards" "2" "$(since_mark | grep -c '^hook ms
 # while the old one ends after the handler
 request "reinstall-in-handler" '^armed$'
 xdotool key k
-wait_for '^reinstall in handler -> '
+await_output '^reinstall in handler -> '
 check "reinstalling inside a handler succeeds" "reinstall in handler -> true" "$(grep '^reinstall in handler' "$work/out")"
 sync_probe
 xdotool key l

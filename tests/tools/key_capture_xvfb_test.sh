@@ -21,54 +21,21 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/checks.bash"
+source "$(dirname "$0")/probe_session.bash"
 
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   echo "skipped: the test needs Xvfb and xdotool"
   exit 0
 fi
 
-# A free display number.
-number=$((100 + ($$ + 400) % 800))
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-for _ in $(seq 100); do
-  xdotool getmouselocation >/dev/null 2>&1 && break
-  sleep 0.1
-done
-check "Xvfb is up" "0" "$(xdotool getmouselocation >/dev/null 2>&1; echo $?)"
+start_xvfb xdotool getmouselocation
+check "Xvfb is up" "0" "$?"
 
 mkfifo "$work/in"
 "$probe" "$skin" <"$work/in" >"$work/out" 2>"$work/err" &
 probe_pid=$!
 exec 3>"$work/in"
 
-wait_for() {  # wait_for PATTERN [COUNT]: until COUNT lines (default 1) match (generous limit)
-  for _ in $(seq 200); do
-    [ "$(grep -c -e "$1" "$work/out")" -ge "${2:-1}" ] && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for [$1]; output so far:"; cat "$work/out"; cat "$work/err"
-  return 1
-}
-send() { echo "$1" >&3; }
-request() {  # request COMMAND PATTERN: send and wait for a new line matching
-  local seen
-  seen=$(grep -c -e "$2" "$work/out")
-  send "$1"
-  wait_for "$2" $((seen + 1))
-}
-marker=0
-sync_probe() {  # every key so far has been handled once the probe echoes a fresh mark
-  sleep 0.3
-  marker=$((marker + 1))
-  request "mark $marker" "^mark $marker\$"
-}
-since_mark() {  # lines after the last mark but one up to the last mark
-  sed -n "/^mark $((marker - 1))\$/,/^mark $marker\$/p" "$work/out" | sed '1d;$d'
-}
 press() {  # press KEYS...: xdotool key; $pressed holds the lines the probe printed for them
   sync_probe
   xdotool key "$@"
@@ -83,7 +50,7 @@ releases_ignored() {  # the number of releases, when every one of them was ignor
   [ "$all" = "$ignored" ] && echo "$all" || echo "$ignored of $all ignored"
 }
 
-wait_for '^ready$' || exit 1
+await_output '^ready$' || exit 1
 request "show 30CD00" '^shown ' || exit 1
 check "the panel shows a media key first" "shown 30 CD 00" "$(grep '^shown ' "$work/out" | tail -1)"
 request "capture" '^capture -> ' || exit 1

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lighting/light_kinds.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
 
@@ -201,8 +202,8 @@ WriteBlock BuildSettingsBlock(const SettingsInput& input, const Block& previous)
   const LightSettings& light = input.light;
   block[0] = input.firstByte;
   block[1] = input.effectCode.value_or(previous[1]);
-  block[2] = Limit(light.brightness, kLargestBrightness);
-  block[3] = static_cast<uint8_t>(4 - Limit(light.speed, 4));
+  block[2] = lighting::DeviceBrightness(lighting::kKindMouse, light.brightness);
+  block[3] = lighting::SpeedToDevice(light.speed);
   block[4] = light.direction;
   block[5] = light.colourful;
   block[6] = light.red;
@@ -230,8 +231,8 @@ WriteBlock BuildSettingsBlock(const SettingsInput& input, const Block& previous)
 BlockLighting ParseBlock(const Block& block) {
   BlockLighting parsed;
   parsed.effectCode = block[1];
-  parsed.brightness = Limit(block[2], kLargestBrightness);
-  parsed.speed = static_cast<uint8_t>(4 - Limit(block[3], 4));
+  parsed.brightness = lighting::DeviceBrightness(lighting::kKindMouse, block[2]);
+  parsed.speed = lighting::SpeedFromDevice(block[3]);
   parsed.direction = block[4];
   parsed.colourful = block[5];
   parsed.colour = {block[6], block[7], block[8]};

@@ -28,7 +28,6 @@ inline constexpr size_t kBlockWriteLength = 66;  // the part the host writes
 inline constexpr uint16_t kBlockStride = 128;    // on-board profile P starts at P * 128
 inline constexpr size_t kMacroUnitBytes = 128;   // information byte 6 counts these
 inline constexpr uint8_t kPollingRateCount = 5;
-inline constexpr uint8_t kLargestBrightness = 3;  // the mouse's brightness byte is 0 … 3
 inline constexpr uint16_t kSensorTwoSlope = 0x3325;
 inline constexpr int kTwoSlopeKnee = 48;          // units above this count 200 DPI each
 inline constexpr int kTwoSlopeDpiPerUnit = 200;

@@ -9,6 +9,7 @@
 
 #include "device/models/command_sequence.h"
 #include "device_objects/device_manager.h"
+#include "lighting/light_kinds.h"
 #include "platform/debug_log.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
@@ -207,7 +208,7 @@ void CVantiroMouseDevice::TakeLightFromProfile() {
   LightSettings settings = LightEngine().GetSettings();
   const uint8_t oldMode = settings.mode;
   settings.mode = record.selectItem;
-  settings.brightness = std::min<uint8_t>(record.light, mouse::kLargestBrightness);
+  settings.brightness = std::min<uint8_t>(record.light, lighting::LargestBrightness(lighting::kKindMouse));
   settings.speed = record.speed;
   settings.direction = record.fx;
   settings.colourful = record.multiColor;

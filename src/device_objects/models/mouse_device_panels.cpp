@@ -54,7 +54,7 @@ void CVantiroMouseDevice::FillPanelLists() {
       names.push_back(effect.name);
       visible.push_back(effect.visible);
     }
-    light->FillEffects(names, visible, mouse::kLargestBrightness, kMouseSpeedMax);
+    light->FillEffects(names, visible, lighting::LargestBrightness(lighting::kKindMouse), kMouseSpeedMax);
   }
   if (CKeySetControlUI* keys = KeyPanel()) keys->SetMacroNames(macroNames_);
 }
@@ -113,7 +113,7 @@ bool CVantiroMouseDevice::HandleLightPanelNotify(TNotifyUI& msg) {
     return true;
   }
   if (type == "valuechanged" && NameEquals(name, "deng_light_slider")) {
-    record.light = static_cast<uint8_t>(std::clamp(panel->GetBrightness(), 0, static_cast<int>(mouse::kLargestBrightness)));
+    record.light = static_cast<uint8_t>(std::clamp(panel->GetBrightness(), 0, static_cast<int>(lighting::LargestBrightness(lighting::kKindMouse))));
     ApplyLightChange(record, true);
     return true;
   }

@@ -1,5 +1,7 @@
 #include "macro/macro_event.h"
 
+#include "platform/number_text.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -11,7 +13,6 @@ namespace {
 
 constexpr uint32_t kLargestDelay = std::numeric_limits<uint32_t>::max();
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // An int member; values outside the int range keep their low byte, which
 // is all a device sees of them.
@@ -36,18 +37,8 @@ uint32_t DelayOf(const Json::Value& event) {
 }  // namespace
 
 uint32_t ParseDelayText(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && IsSpace(text[at])) ++at;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    if (text[at] == '-') return 0;
-    ++at;
-  }
-  uint64_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    value = value * 10 + static_cast<uint64_t>(text[at] - '0');
-    if (value > kLargestDelay) return kLargestDelay;
-  }
-  return static_cast<uint32_t>(value);
+  // A negative delay is no delay.
+  return static_cast<uint32_t>(std::max<int64_t>(ParseLeadingInteger(text, kLargestDelay), 0));
 }
 
 MacroEvent EventFromJson(const Json::Value& event) {

@@ -11,6 +11,7 @@
 #include "device_objects/device_manager.h"
 #include "lighting/light_kinds.h"
 #include "platform/debug_log.h"
+#include "platform/number_text.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
 #include "profile/indexed_name.h"
@@ -50,15 +51,10 @@ uint8_t WaveWeight(size_t index) {
 
 uint8_t LevelScaled(uint8_t level, uint8_t weight) { return static_cast<uint8_t>(level * weight / 256); }
 
-int ParseNumber(const std::string& text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > 1000000) break;
-  }
-  return value;
-}
+// Typed numbers are kept far below int's range.
+constexpr int64_t kLargestTyped = 1000000;
+
+int ParseNumber(std::string_view text) { return static_cast<int>(ParseLeadingInteger(text, kLargestTyped)); }
 
 // The colour 0xFFRRGGBB of a stage.
 uint32_t StageArgb(const DpiStageRecord& stage) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "keys/key_tables.h"
+#include "platform/number_text.h"
 #include "ui/button.h"
 #include "ui/combo.h"
 #include "ui/dialog_builder.h"
@@ -21,18 +22,7 @@ constexpr int kMacroItemHeight = 30;
 
 // The number an edit holds: optional blanks and sign, then decimal digits;
 // 0 when there are none. Kept within ±1,000,000 so that it cannot overflow.
-int ParseNumber(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
-  long value = 0;
-  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0; ++at) {
-    value = value * 10 + (text[at] - '0');
-    if (value > 1000000) value = 1000000;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
+int ParseNumber(std::string_view text) { return static_cast<int>(ParseLeadingInteger(text, 1000000)); }
 
 // The category number of a function item (its user data); kNoSelection when
 // it is not a number.

@@ -14,9 +14,9 @@ struct ColourComponentText {
   std::string text;  // what the edit shows afterwards: the value in decimal
 };
 
-// Reads typed text as a decimal component: leading spaces are skipped and the
-// digits that follow are the number (so "12abc" reads 12). Above 255 it is
-// 255; no digits at all (empty text, "abc", "-5") read 0.
+// Reads typed text as a decimal component, as ParseLeadingInteger reads it
+// (so "12abc" reads 12 and "+7" reads 7). Above 255 it is 255; below 0 or no
+// digits at all (empty text, "abc", "-5") read 0.
 ColourComponentText NormaliseColourComponent(std::string_view typed);
 
 // 0xFF000000 | red << 16 | green << 8 | blue.

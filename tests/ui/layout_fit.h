@@ -1,10 +1,11 @@
-// Checks that a laid-out skin tree fits: every control shown lies within its
+// Walking and laying out a built skin tree, and checking that it fits: every control shown lies within its
 // container (inside the container's inset), so that nothing is cut off or
 // runs over an edge, and has a size.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,21 @@
 #include "ui/paint_manager.h"
 
 namespace ririr::testing {
+
+// Visits the control and everything under it, depth first.
+inline void ForEachControl(CControlUI* control, const std::function<void(CControlUI*)>& visit) {
+  visit(control);
+  if (auto* container = qobject_cast<CContainerUI*>(control)) {
+    for (int i = 0; i < container->GetCount(); ++i) ForEachControl(container->GetItemAt(i), visit);
+  }
+}
+
+// Lays out every container of the tree.
+inline void LayOutAll(CControlUI* root) {
+  ForEachControl(root, [](CControlUI* control) {
+    if (auto* container = qobject_cast<CContainerUI*>(control)) container->DoLayout();
+  });
+}
 
 inline void ExpectEverythingShownInside(const CPaintManagerUI& manager, CControlUI* control, const std::string& where) {
   auto* container = qobject_cast<CContainerUI*>(control);

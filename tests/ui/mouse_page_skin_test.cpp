@@ -37,6 +37,7 @@ namespace ririr {
 namespace {
 
 using testing::ExpectEverythingShownInside;
+using testing::ForEachControl;
 
 constexpr int kStages = 5;
 constexpr const char* kPage = "XML\\DeviceXml\\mousedevice.xml";
@@ -72,12 +73,6 @@ class PageClasses : public IDialogBuilderCallback {
   std::map<std::string, std::vector<CControlUI*>> panels;
 };
 
-void ForEachControl(CControlUI* control, const std::function<void(CControlUI*)>& visit) {
-  visit(control);
-  if (auto* container = qobject_cast<CContainerUI*>(control)) {
-    for (int i = 0; i < container->GetCount(); ++i) ForEachControl(container->GetItemAt(i), visit);
-  }
-}
 
 bool IsInside(const CControlUI* control, const CControlUI* ancestor) {
   for (const CControlUI* c = control; c != nullptr; c = c->GetParentControl()) {
@@ -107,11 +102,7 @@ class MousePageSkinTest : public ::testing::Test {
     page_->setGeometry(0, 0, manager_.Scale(width), manager_.Scale(height));
     Layout();
   }
-  void Layout() {
-    ForEachControl(page_.get(), [](CControlUI* control) {
-      if (auto* container = qobject_cast<CContainerUI*>(control)) container->DoLayout();
-    });
-  }
+  void Layout() { testing::LayOutAll(page_.get()); }
   CControlUI* Find(const std::string& name) {
     CControlUI* control = manager_.FindControl(name);
     EXPECT_NE(control, nullptr) << name;

@@ -30,6 +30,7 @@ namespace ririr {
 namespace {
 
 using testing::ExpectEverythingShownInside;
+using testing::ForEachControl;
 
 constexpr const char* kPage = "XML\\DeviceXml\\mousedevice.xml";
 constexpr const char* kProfileFile = "XML\\CustomControlXML\\DeviceProfile.xml";
@@ -70,12 +71,6 @@ class PanelClasses : public IDialogBuilderCallback {
   CPaintManagerUI* manager_;
 };
 
-void ForEachControl(CControlUI* control, const std::function<void(CControlUI*)>& visit) {
-  visit(control);
-  if (auto* container = qobject_cast<CContainerUI*>(control)) {
-    for (int i = 0; i < container->GetCount(); ++i) ForEachControl(container->GetItemAt(i), visit);
-  }
-}
 
 bool IsInside(const CControlUI* control, const CControlUI* ancestor) {
   for (const CControlUI* c = control; c != nullptr; c = c->GetParentControl()) {
@@ -177,11 +172,7 @@ class PanelSkinsTest : public ::testing::Test {
     root_->setGeometry(0, 0, manager_.Scale(width), manager_.Scale(height));
     Layout();
   }
-  void Layout() {
-    ForEachControl(root_.get(), [](CControlUI* control) {
-      if (auto* container = qobject_cast<CContainerUI*>(control)) container->DoLayout();
-    });
-  }
+  void Layout() { testing::LayOutAll(root_.get()); }
   CControlUI* Find(const std::string& name) {
     CControlUI* control = manager_.FindControl(name);
     EXPECT_NE(control, nullptr) << name;

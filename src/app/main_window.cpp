@@ -28,6 +28,7 @@
 #include "profile/panel/device_profile.h"
 #include "ui/file_dialog.h"
 #include "ui/label.h"
+#include "ui/message_box.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/process_clock.h"
@@ -545,12 +546,27 @@ bool CMainWnd::OnProfileButton(CVantiroUSBDevice& device, const std::string& nam
     if (!path.empty()) report(panel->ExportProfile(path));
   } else if (NameEquals(name, "profile_fun_spread_btn")) {
     panel->ShowProfileMenu(!panel->IsProfileMenuShown());
+  } else if (NameEquals(name, "device_reset_btn")) {
+    // The profile's file takes the default settings under its own name.
+    if (panel->GetSelectedIndex() < 0 || !Confirm("message_text_22")) return true;
+    const ProfileListResult result = panel->ResetProfile();
+    report(result);
+    if (result == ProfileListResult::kOk) LoadAndWriteProfile(device);
+  } else if (NameEquals(name, "default_btn")) {
+    // The device takes the default settings; its profile file follows when
+    // the device saves.
+    if (!Confirm("message_text_22")) return true;
+    device.LoadDefaultProfile();
+    device.WriteCurrentKeyAssignments(0);
+    device.WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
   } else {
-    // Reset and the default profile replace the user's settings: they wait
-    // for the confirmation of the message box.
     return false;
   }
   return true;
+}
+
+bool CMainWnd::Confirm(const char* key) {
+  return ShowMessageBox(this, "", key, true, kMessageButtonsConfirmCancel) == 1;
 }
 
 void CMainWnd::ClearProfileReport() {
@@ -562,6 +578,10 @@ void CMainWnd::ActivateProfile(CVantiroUSBDevice& device, CDeviceProfileUI& pane
   if (index < 0) return;
   if (panel.SelectProfile(index, false) != ProfileListResult::kOk) return;
   device.SetProfileName(panel.GetCurrentProfileId());
+  LoadAndWriteProfile(device);
+}
+
+void CMainWnd::LoadAndWriteProfile(CVantiroUSBDevice& device) {
   device.LoadProfile();
   device.RepairMacroKeys();
   device.RefreshPages();

@@ -190,6 +190,10 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // The combo's profile becomes the active one and the device loads it,
   // shows it and writes it.
   void ActivateProfile(CVantiroUSBDevice& device, CDeviceProfileUI& panel);
+  // The device loads its profile file again, shows it and writes it.
+  void LoadAndWriteProfile(CVantiroUSBDevice& device);
+  // Asks the user with the message box (a language key); true when confirmed.
+  bool Confirm(const char* key);
   void ClearProfileReport();
   // The status line tells a write that did not reach the device.
   void ShowWriteOutcome(WriteOutcome outcome);

@@ -1,9 +1,21 @@
 #include "ui/message_box.h"
 
+#include <utility>
+
 #include "platform/debug_log.h"
 #include "ui/control.h"
 
 namespace ririr {
+namespace {
+
+MessageBoxHook& Hook() {
+  static MessageBoxHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 CMessageBoxWnd::CMessageBoxWnd(std::string skinFile) : skinFile_(std::move(skinFile)) {}
 
@@ -35,6 +47,10 @@ void CMessageBoxWnd::ApplyButtonSet(int buttonSet) {
 
 int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view text, bool textIsLanguageKey,
                    int buttonSet, std::string_view skinFile) {
+  if (Hook()) {
+    MessageBoxRequest request{std::string(title), std::string(text), textIsLanguageKey, buttonSet};
+    return Hook()(request) == 1 ? 1 : 0;
+  }
   CMessageBoxWnd box{std::string(skinFile)};
   if (!box.Create(parent, "msgwnd", QSize(), true)) {
     DebugLog("message box: the layout cannot be built");

@@ -6,6 +6,7 @@
 // skipped.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,23 @@ class CMessageBoxWnd : public WindowImplBase {
 
 // Shows a message box modally over `parent` (may be null) and returns 1 when
 // the user confirmed, 0 otherwise (also when the layout cannot be built).
+// While a hook is set, the hook answers instead and no box is shown.
 int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view text, bool textIsLanguageKey,
                    int buttonSet, std::string_view skinFile = "XML_MSG");
+
+// What a message box was asked to show.
+struct MessageBoxRequest {
+  std::string title;
+  std::string text;
+  bool textIsLanguageKey = false;
+  int buttonSet = kMessageButtonsConfirm;
+};
+
+// Answers instead of the box while set (tests and the scenario runner): it
+// gets the request and returns what the user would have pressed (1 confirm,
+// anything else counts as 0). Pass an empty function to show real boxes
+// again.
+using MessageBoxHook = std::function<int(const MessageBoxRequest& request)>;
+void SetMessageBoxHook(MessageBoxHook hook);
 
 }  // namespace ririr

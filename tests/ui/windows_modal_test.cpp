@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <vector>
 
 #include "platform/qt/named_messages.h"
 #include "platform/qt/window_messages.h"
@@ -215,6 +216,28 @@ TEST_F(ModalTest, TitleAndTextReplaceTheLayoutsOnlyWhenGivenAndKeysAreTranslated
     EXPECT_EQ(title, c.shownTitle);
     EXPECT_EQ(text, c.shownText);
   }
+}
+
+TEST_F(ModalTest, AHookAnswersInsteadOfTheBoxAndSeesTheRequest) {
+  std::vector<MessageBoxRequest> seen;
+  int answer = 1;
+  SetMessageBoxHook([&](const MessageBoxRequest& request) {
+    seen.push_back(request);
+    return answer;
+  });
+  WhenModal driver("MsgWnd", [&](WindowImplBase& box) { box.close(); });
+  EXPECT_EQ(ShowMessageBox(nullptr, "Title", "message_text_4", true, kMessageButtonsConfirmCancel), 1);
+  answer = 7;  // anything but 1 is a refusal
+  EXPECT_EQ(ShowMessageBox(nullptr, "", "plain", false, kMessageButtonsConfirm), 0);
+  SetMessageBoxHook({});
+  EXPECT_FALSE(driver.Ran());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].title, "Title");
+  EXPECT_EQ(seen[0].text, "message_text_4");
+  EXPECT_TRUE(seen[0].textIsLanguageKey);
+  EXPECT_EQ(seen[0].buttonSet, kMessageButtonsConfirmCancel);
+  EXPECT_FALSE(seen[1].textIsLanguageKey);
+  EXPECT_EQ(seen[1].buttonSet, kMessageButtonsConfirm);
 }
 
 TEST_F(ModalTest, ABoxWhoseLayoutCannotBeBuiltAnswersZeroAtOnce) {

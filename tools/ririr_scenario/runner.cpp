@@ -33,6 +33,7 @@
 #include "ui/control.h"
 #include "ui/dialog_builder.h"
 #include "ui/file_dialog.h"
+#include "ui/message_box.h"
 #include "ui/font_table.h"
 #include "ui/popup_menu.h"
 #include "ui/resource_manager.h"
@@ -162,6 +163,9 @@ bool ScenarioRunner::Start(std::string& error) {
   MainWindowOptions options;
   options.fonts = fonts_.get();
   options.startScan = setup_.discoveryThread;
+  // A message box never waits for a user who is not there: until the script
+  // says otherwise every question is refused, and every message noted.
+  AnswerMessages(0);
   window_ = std::make_unique<CMainWnd>(options);
   if (!window_->Create(nullptr, kAppName, QSize(800, 572))) {
     error = "the main window cannot be built: " + CDialogBuilder::LastError();
@@ -177,6 +181,7 @@ bool ScenarioRunner::Start(std::string& error) {
 }
 
 void ScenarioRunner::Stop() {
+  SetMessageBoxHook({});
   if (peer_) {
     peer_->closeWriteChannel();  // the peer ends when its input closes
     if (!peer_->waitForFinished(3000)) {
@@ -364,6 +369,10 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
     Settle();
     return Outcome::Pass();
   }
+  if (command == "message-choice") return MessageChoice(w);
+  if (command == "activate") return n == 2 ? Activate(w[1].text) : Usage("activate NAME", w);
+  if (command == "record-key") return RecordKey(w);
+  if (command == "record-mouse") return RecordMouse(w);
   if (command == "expect") return Expect(w, 1);
   if (command == "screenshot") return n == 2 ? Screenshot(w[1].text) : Usage("screenshot FILE", w);
   if (command == "set-dpi") {
@@ -777,6 +786,9 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
   const std::string& what = w[first].text;
   const size_t n = w.size() - first;  // words from WHAT on
 
+  if (what == "message" || what == "messages") return ExpectMessage(w, first);
+  if (what == "hook") return ExpectHook(w, first);
+  if (what == "macro-events") return ExpectMacroEvents(w, first);
   if (what == "window-visible") {
     const std::optional<bool> want = n == 2 ? ParseBool(w[first + 1].text) : std::nullopt;
     if (!want) return Usage("expect window-visible true|false", w);
@@ -1021,6 +1033,11 @@ Outcome ScenarioRunner::ExpectFile(const std::vector<Word>& w, size_t first) {
     CVantiroUSBDevice* device = product >= 0 ? DeviceOf(product) : nullptr;
     if (device == nullptr) return Outcome::Fail("a device page of product " + path.substr(9), "none");
     path = device->GetProfilePath();
+  } else if (path.starts_with("~macro:")) {
+    std::string problem;
+    const std::optional<std::string> file = MacroFileOf(path.substr(7), problem);
+    if (!file) return Outcome::Fail("the file of macro " + path.substr(7), problem);
+    path = *file;
   } else if (path.starts_with("~config/")) {
     path = ConfigFolder() + path.substr(8);
   } else if (!path.starts_with("/")) {

@@ -98,6 +98,18 @@ class ScenarioRunner {
   Outcome ExpectEffect(const std::vector<Word>& words, size_t first);
   Outcome ExpectStoredBlock(const std::vector<Word>& words, size_t first);
   Outcome ExpectCurrentProfile(const std::vector<Word>& words, size_t first);
+  // The message box and the input hook (runner_input.cpp).
+  void AnswerMessages(int answer);
+  Outcome MessageChoice(const std::vector<Word>& words);
+  Outcome ExpectMessage(const std::vector<Word>& words, size_t first);
+  Outcome Activate(const std::string& name);
+  Outcome RecordKey(const std::vector<Word>& words);
+  Outcome RecordMouse(const std::vector<Word>& words);
+  Outcome ExpectHook(const std::vector<Word>& words, size_t first);
+  Outcome ExpectMacroEvents(const std::vector<Word>& words, size_t first);
+  // The file of macro N of a product ("PRODUCT:N"); nothing, with the
+  // problem, when there is none.
+  std::optional<std::string> MacroFileOf(const std::string& spec, std::string& problem);
   // The mouse device object of a product, or nullptr.
   CVantiroMouseDevice* MouseOf(const std::string& productWord);
   // The device object of an emulated product, or nullptr.
@@ -128,6 +140,8 @@ class ScenarioRunner {
   std::optional<std::chrono::steady_clock::time_point> stopwatch_;
   // Focus notifications seen, for Focus().
   std::vector<std::pair<const CControlUI*, std::string>> notes_;
+  // The texts of the message boxes shown so far (translated).
+  std::vector<std::string> messages_;
 };
 
 }  // namespace ririr::scenario

@@ -1,0 +1,189 @@
+// The scenario commands that stand in for the user at the message box and
+// for the input hook while a macro is recorded, and the expectations on
+// messages, the hook and saved macros.
+#include <QPoint>
+#include <QRect>
+#include <sstream>
+
+#include "app/main_window.h"
+#include "device_objects/usb_device.h"
+#include "macro/macro_files.h"
+#include "platform/qt/hook_messages.h"
+#include "platform/qt/input_hook.h"
+#include "platform/qt/window_messages.h"
+#include "runner.h"
+#include "ui/control.h"
+#include "ui/list.h"
+#include "ui/message_box.h"
+#include "ui/resource_manager.h"
+
+namespace ririr::scenario {
+namespace {
+
+Outcome Usage(const std::string& usage, const std::vector<Word>& words) {
+  std::string text;
+  for (const Word& word : words) {
+    if (!text.empty()) text.push_back(' ');
+    text += word.quoted ? Quote(word.text) : word.text;
+  }
+  return Outcome::Malformed("\"" + usage + "\"", "\"" + text + "\"");
+}
+
+}  // namespace
+
+void ScenarioRunner::AnswerMessages(int answer) {
+  SetMessageBoxHook([this, answer](const MessageBoxRequest& request) {
+    messages_.push_back(request.textIsLanguageKey ? CResourceManager::Instance().Text(request.text) : request.text);
+    return answer;
+  });
+}
+
+Outcome ScenarioRunner::MessageChoice(const std::vector<Word>& w) {
+  if (w.size() != 2 || (w[1].text != "confirm" && w[1].text != "cancel")) {
+    return Usage("message-choice confirm|cancel", w);
+  }
+  AnswerMessages(w[1].text == "confirm" ? 1 : 0);
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::ExpectMessage(const std::vector<Word>& w, size_t first) {
+  const size_t n = w.size() - first;
+  if (w[first].text == "messages") {
+    const std::optional<uint64_t> want = n == 2 ? ParseUnsigned(w[first + 1].text) : std::nullopt;
+    if (!want) return Usage("expect messages N", w);
+    if (messages_.size() != *want) {
+      return Outcome::Fail(std::to_string(*want) + " messages", std::to_string(messages_.size()));
+    }
+    return Outcome::Pass();
+  }
+  if (n != 2) return Usage("expect message \"text\"", w);
+  if (messages_.empty()) return Outcome::Fail("a message " + Quote(w[first + 1].text), "none shown");
+  if (messages_.back() != w[first + 1].text) return Outcome::Fail(Quote(w[first + 1].text), Quote(messages_.back()));
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::Activate(const std::string& name) {
+  std::string found;
+  CControlUI* control = Find(name, &found);
+  if (control == nullptr) return Outcome::Fail("a control " + name, found);
+  if (!control->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
+  // A double click: the row is selected by the first click, then activated.
+  if (auto* row = dynamic_cast<IListItemUI*>(control)) {
+    if (auto* list = dynamic_cast<CListUI*>(row->GetOwner())) list->UserSelect(control);
+  }
+  Settle();
+  control->SendNotify("itemactivate");
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::RecordKey(const std::vector<Word>& w) {
+  static const char* kUsage = "record-key SCAN [extended] down|up";
+  const size_t n = w.size();
+  if (n != 3 && n != 4) return Usage(kUsage, w);
+  const uint64_t scan = ParseUnsigned(w[1].text).value_or(0x100);
+  const bool extended = n == 4 && w[2].text == "extended";
+  const std::string& action = w.back().text;
+  if (scan > 0xFF || (n == 4 && !extended) || (action != "down" && action != "up")) return Usage(kUsage, w);
+  const HookState state = CDeviceHook::State();
+  const std::optional<HookMessage> message = KeyboardHookMessageFor(state.mode);
+  // Without a keyboard hook nobody hears the key.
+  if (!state.keyboardHookInstalled || !message) return Outcome::Pass();
+  KbdLlHookStruct record;
+  record.scanCode = static_cast<uint32_t>(scan);
+  record.flags = extended ? kLlkhfExtended : 0;
+  SendMessage(state.target, HookMessageId(*message), action == "down" ? kWmKeyDown : kWmKeyUp,
+              reinterpret_cast<intptr_t>(&record));
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::RecordMouse(const std::vector<Word>& w) {
+  static const char* kUsage = "record-mouse left|right|middle|forward|back down|up [at NAME]";
+  const size_t n = w.size();
+  if (n != 3 && n != 5) return Usage(kUsage, w);
+  const std::string& button = w[1].text;
+  const bool down = w[2].text == "down";
+  if (!down && w[2].text != "up") return Usage(kUsage, w);
+  uintptr_t message = 0;
+  uint32_t xButton = 0;
+  if (button == "left") message = down ? kWmLButtonDown : kWmLButtonUp;
+  if (button == "right") message = down ? kWmRButtonDown : kWmRButtonUp;
+  if (button == "middle") message = down ? kWmMButtonDown : kWmMButtonUp;
+  if (button == "forward" || button == "back") {
+    message = down ? kWmXButtonDown : kWmXButtonUp;
+    xButton = button == "forward" ? kXButton2 : kXButton1;
+  }
+  if (message == 0) return Usage(kUsage, w);
+  MouseHookStructEx record;
+  record.mouseData = xButton << 16;
+  if (n == 5) {
+    if (w[3].text != "at") return Usage(kUsage, w);
+    std::string found;
+    CControlUI* control = Find(w[4].text, &found);
+    if (control == nullptr) return Outcome::Fail("a control " + w[4].text, found);
+    const QPoint centre = control->mapToGlobal(control->rect().center());
+    record.x = centre.x();
+    record.y = centre.y();
+  }
+  const HookState state = CDeviceHook::State();
+  const std::optional<HookMessage> hookMessage = MouseHookMessageFor(state.mode);
+  if (!state.hookDllActive || !hookMessage) return Outcome::Pass();
+  SendMessage(state.target, HookMessageId(*hookMessage), message, reinterpret_cast<intptr_t>(&record));
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::ExpectHook(const std::vector<Word>& w, size_t first) {
+  const size_t n = w.size() - first;
+  if (n != 2) return Usage("expect hook none|MODE", w);
+  const HookState state = CDeviceHook::State();
+  const bool installed = state.keyboardHookInstalled || state.hookDllActive;
+  const std::string actual = installed ? std::to_string(static_cast<uint32_t>(state.mode)) : "none";
+  if (w[first + 1].text == "none") {
+    return installed ? Outcome::Fail("no hook", "mode " + actual) : Outcome::Pass();
+  }
+  const std::optional<uint64_t> mode = ParseUnsigned(w[first + 1].text);
+  if (!mode) return Usage("expect hook none|MODE", w);
+  if (actual != std::to_string(*mode)) return Outcome::Fail("hook mode " + std::to_string(*mode), actual);
+  return Outcome::Pass();
+}
+
+std::optional<std::string> ScenarioRunner::MacroFileOf(const std::string& spec, std::string& problem) {
+  // "PRODUCT:N": the file of macro N of the product's data folder.
+  const size_t colon = spec.rfind(':');
+  const int product = colon == std::string::npos ? -1 : Product(spec.substr(0, colon));
+  const std::optional<uint64_t> index = colon == std::string::npos ? std::nullopt : ParseUnsigned(spec.substr(colon + 1));
+  CVantiroUSBDevice* device = product >= 0 ? DeviceOf(product) : nullptr;
+  if (device == nullptr || !index) {
+    problem = "no device page or macro index in " + Quote(spec);
+    return std::nullopt;
+  }
+  const std::string folder = device->GetUserDataFolder();
+  const std::vector<std::string> guids = macro::ReadMacroGuids(folder);
+  if (*index >= guids.size()) {
+    problem = std::to_string(guids.size()) + " macros in the list";
+    return std::nullopt;
+  }
+  const std::optional<std::string> path = macro::MacroFilePath(folder, guids[*index]);
+  if (!path) problem = "an identifier that is no file name";
+  return path;
+}
+
+Outcome ScenarioRunner::ExpectMacroEvents(const std::vector<Word>& w, size_t first) {
+  static const char* kUsage = "expect macro-events PRODUCT N \"TYPE:BUTTON:d|u:DELAY ...\"";
+  const size_t n = w.size() - first;
+  if (n != 4) return Usage(kUsage, w);
+  std::string problem;
+  const std::optional<std::string> path = MacroFileOf(w[first + 1].text + ":" + w[first + 2].text, problem);
+  if (!path) return Outcome::Fail("macro " + w[first + 2].text + " of " + w[first + 1].text, problem);
+  std::ostringstream text;
+  for (const macro::MacroEvent& event : macro::ReadMacroFileEvents(*path)) {
+    if (text.tellp() > 0) text << ' ';
+    text << event.type << ':' << event.button << ':' << (event.down ? 'd' : 'u') << ':' << event.delay;
+  }
+  if (text.str() != w[first + 3].text) return Outcome::Fail(Quote(w[first + 3].text), Quote(text.str()));
+  return Outcome::Pass();
+}
+
+}  // namespace ririr::scenario

@@ -260,6 +260,7 @@ void CMainWnd::ShowAndRaise() {
 }
 
 void CMainWnd::HideToTray() {
+  StopMacroRecording();
   CloseSubWindows();
   HideOrMinimise();
   SetHiddenInTray(true);
@@ -342,6 +343,7 @@ void CMainWnd::Shutdown() {
   KillTimer(kTimerTrayMenu);
   KillTimer(kTimerProfileSwitch);
   KillTimer(kTimerGameLight);
+  StopMacroRecording();
   power_.reset();
   if (scanner_) {
     const StopOutcome outcome = scanner_->Stop(kThreadStopBoundMs);
@@ -379,7 +381,7 @@ void CMainWnd::Notify(TNotifyUI& msg) {
   } else if (type == "setfocus" && NameEquals(name, "keyset_keyboard_text_edit")) {
     OnKeyHookSwitch(1);
   } else if (type == "itemactivate" && NameEquals(name, "macro_action")) {
-    NotYetBuilt("macro action editor");
+    OpenMacroActionMenu();
   }
   WindowImplBase::Notify(msg);
 }
@@ -389,6 +391,7 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
   if (NameEquals(name, "closebtn")) {
     HideToTray();
   } else if (NameEquals(name, "minbtn")) {
+    StopMacroRecording();
     showMinimized();
   } else if (NameEquals(name, "maxbtn")) {
     showMaximized();
@@ -441,6 +444,9 @@ void CMainWnd::Route(TNotifyUI& msg) {
         handled = device != nullptr && device->HandleLightPanelNotify(msg);
       }
       break;
+    case RouteTarget::kMacroPanel:
+      handled = device != nullptr && RouteMacroPanel(*device, msg);
+      break;
     case RouteTarget::kProfilePanel:
       handled = device != nullptr && RouteOptionTab(*device, msg);
       break;
@@ -485,6 +491,9 @@ bool CMainWnd::RouteOptionTab(CVantiroUSBDevice& device, TNotifyUI& msg) {
   if (msg.sType != "selectchanged") return false;
   auto* tab = qobject_cast<COptionUI*>(msg.pSender);
   if (tab == nullptr || !tab->IsSelected()) return true;
+  // The macro page goes out of sight: its recording, and the hook that
+  // swallows the keys, end with it.
+  if (!NameEquals(msg.pSender->GetName(), "macro_Op_tab")) StopMacroRecording();
   for (size_t i = 0; i < std::size(kTabs); ++i) {
     if (NameEquals(msg.pSender->GetName(), kTabs[i])) {
       device.SetFunctionPage(static_cast<int>(i) + 1);
@@ -699,16 +708,6 @@ void CMainWnd::OnKeyCaptureEvent(uintptr_t wParam, intptr_t lParam) {
   device->CaptureKey(record->scanCode, (record->flags & kLlkhfExtended) != 0);
 }
 
-void CMainWnd::OnMacroRecorderEvent(HookMessage message, uintptr_t wParam, intptr_t /*lParam*/) {
-  CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr;
-  if (device == nullptr) return;
-  const ModelId model = device->GetModelId();
-  if (!IsKeyboardModel(model) && !IsMouseModel(model)) return;
-  ++hookCounts_.macroRecorder;
-  DebugLogF("main window: %s 0x%x for the macro recorder (not built yet)", HookMessageName(message),
-            static_cast<unsigned>(wParam));
-}
-
 void CMainWnd::OnGameMessage(uintptr_t variant, intptr_t effect) {
   ++hookCounts_.gameMessages;
   CVantiroUSBDevice* device = devices_ ? devices_->CurrentDevice() : nullptr;
@@ -859,6 +858,9 @@ bool CMainWnd::event(QEvent* e) {
     case QEvent::WindowStateChange:
       if (isVisible() && !isMinimized() && hiddenInTray_) SetHiddenInTray(false);
       if (isVisible() && !isMinimized()) WakeDevicePictures();
+      // Minimised by the window manager: the stop button is out of reach,
+      // so a recording (and its swallowing of keys) ends.
+      if (isMinimized()) StopMacroRecording();
       break;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
@@ -921,8 +923,9 @@ void CMainWnd::OnDisplayChange() {
 
 void CMainWnd::OnCurrentDeviceChanged(int index, int modelCode, int variant) {
   DebugLogF("main window: current device %d (model %d, variant %d)", index, modelCode, variant);
-  // A key capture does not follow the selection to another device (a macro
-  // recording stops here too once the recorder exists).
+  // Neither a key capture nor a macro recording follows the selection to
+  // another device.
+  StopMacroRecording();
   OnKeyHookSwitch(0);
 }
 
@@ -1118,8 +1121,8 @@ void CMainWnd::OnMenuCommand(uintptr_t wParam) {
     NotYetBuilt("about window");
   } else if (NameEquals(record->name, "setwnd_menu")) {
     NotYetBuilt("settings window");
-  } else {
-    NotYetBuilt(record->name);  // macro-action choices
+  } else if (!OnMacroMenuCommand(record->name)) {
+    NotYetBuilt(record->name);
   }
 }
 

@@ -12,10 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include <QPointer>
+
 #include "device_objects/device_manager.h"
 #include "device/discovery_scanner.h"
 #include "device/light_engine.h"
 #include "device/light_sync.h"
+#include "macro/macro_recorder.h"
+#include "macro/macro_editing.h"
+#include "macro/panel/macro_control.h"
 #include "platform/qt/copy_data_sender.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/input_hook.h"
@@ -217,9 +222,26 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   bool OnHookOrGameMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
   // The selected device's key-assignment panel takes the key.
   void OnKeyCaptureEvent(uintptr_t wParam, intptr_t lParam);
-  // The selected device's macro recorder takes the event (one entry point
-  // per message).
+  // The recording macro panel takes the event (one entry point per message).
   void OnMacroRecorderEvent(HookMessage message, uintptr_t wParam, intptr_t lParam);
+  // --- the macro panel (main_window_macros.cpp)
+  static CMacroControlUI* MacroPanelOf(CVantiroUSBDevice& device);
+  bool RouteMacroPanel(CVantiroUSBDevice& device, TNotifyUI& msg);
+  bool OnMacroButton(CVantiroUSBDevice& device, CMacroControlUI& panel, const std::string& name);
+  // Asks, renumbers the keys that play macros, deletes the macro and writes
+  // the device, in that order.
+  void DeleteSelectedMacro(CVantiroUSBDevice& device, CMacroControlUI& panel);
+  // The status line tells a list or file operation that failed; true when
+  // it succeeded.
+  bool ReportMacroList(macro::MacroListResult result);
+  void ReportMacroSave(CMacroControlUI::SaveResult result);
+  void OpenMacroActionMenu();
+  // A command of the row menu; false when it is none of the macro panel's.
+  bool OnMacroMenuCommand(const std::string& item);
+  void StartMacroRecording(CVantiroUSBDevice& device, CMacroControlUI& panel, macro::RecordVariant variant,
+                           macro::DelayMode mode);
+  // Ends a recording: hook removed, controls unlocked, the macro saved.
+  void StopMacroRecording();
   void OnGameMessage(uintptr_t variant, intptr_t effect);
   void RestoreGameLighting();
   // Hands the light settings to the device, saves and applies its profile
@@ -267,6 +289,10 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // Removes any hook when the window goes.
   CDeviceHook hook_;
   HookDispatchCounts hookCounts_;
+  // The macro recording under way, if any.
+  bool macroRecording_ = false;
+  QPointer<CMacroControlUI> recordingPanel_;
+  QPointer<CVantiroUSBDevice> recordingDevice_;
   std::string statusReport_;  // the report on the status line, "" when none
   std::vector<std::pair<uint32_t, uintptr_t>> heldDeviceMessages_;
 

@@ -242,6 +242,17 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   virtual int WriteMacros(const std::vector<int>& macroIndexes);
   virtual int WriteSettings(int profileSlot, int firstByte, int flag, int screenWidth, int screenHeight);
   virtual void RefreshNameLists() {}
+  // The keys' assignments as the profile holds them, and a new list stored
+  // in the profile (saved at once; false when the file could not be
+  // written), the key labels following. The base has no keys.
+  virtual std::vector<KeyRecord> GetKeyList() const { return {}; }
+  virtual bool SetKeyList(const std::vector<KeyRecord>& /*keys*/) { return false; }
+  // Writes the whole profile to the device as "Write to device" does:
+  // macros, key table, settings. The base has nothing to write.
+  virtual void WriteWholeProfile() {}
+  // The key-assignment panel takes no input while locked (during macro
+  // recording). The base has none.
+  virtual void SetKeyPanelLocked(bool /*locked*/) {}
   virtual void SetKeyMap(const std::vector<uint8_t>& map) { keyMap_ = map; }
   virtual void DecayZoneLevel(int zone, int mode);
   virtual void MarkRingZones() { light_.MarkRingZones(); }

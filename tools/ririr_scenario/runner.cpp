@@ -373,6 +373,7 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
   if (command == "activate") return n == 2 ? Activate(w[1].text) : Usage("activate NAME", w);
   if (command == "record-key") return RecordKey(w);
   if (command == "record-mouse") return RecordMouse(w);
+  if (command == "exec") return Exec(w);
   if (command == "expect") return Expect(w, 1);
   if (command == "screenshot") return n == 2 ? Screenshot(w[1].text) : Usage("screenshot FILE", w);
   if (command == "set-dpi") {
@@ -789,6 +790,7 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
   if (what == "message" || what == "messages") return ExpectMessage(w, first);
   if (what == "hook") return ExpectHook(w, first);
   if (what == "macro-events") return ExpectMacroEvents(w, first);
+  if (what == "macro-delay") return ExpectMacroDelay(w, first);
   if (what == "window-visible") {
     const std::optional<bool> want = n == 2 ? ParseBool(w[first + 1].text) : std::nullopt;
     if (!want) return Usage("expect window-visible true|false", w);

@@ -107,6 +107,8 @@ class ScenarioRunner {
   Outcome RecordMouse(const std::vector<Word>& words);
   Outcome ExpectHook(const std::vector<Word>& words, size_t first);
   Outcome ExpectMacroEvents(const std::vector<Word>& words, size_t first);
+  Outcome ExpectMacroDelay(const std::vector<Word>& words, size_t first);
+  Outcome Exec(const std::vector<Word>& words);
   // The file of macro N of a product ("PRODUCT:N"); nothing, with the
   // problem, when there is none.
   std::optional<std::string> MacroFileOf(const std::string& spec, std::string& problem);

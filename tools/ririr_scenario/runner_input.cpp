@@ -1,8 +1,12 @@
 // The scenario commands that stand in for the user at the message box and
 // for the input hook while a macro is recorded, and the expectations on
 // messages, the hook and saved macros.
+#include <QEventLoop>
 #include <QPoint>
+#include <QProcess>
 #include <QRect>
+#include <QTimer>
+#include <cstdio>
 #include <sstream>
 
 #include "app/main_window.h"
@@ -183,6 +187,69 @@ Outcome ScenarioRunner::ExpectMacroEvents(const std::vector<Word>& w, size_t fir
     text << event.type << ':' << event.button << ':' << (event.down ? 'd' : 'u') << ':' << event.delay;
   }
   if (text.str() != w[first + 3].text) return Outcome::Fail(Quote(w[first + 3].text), Quote(text.str()));
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::ExpectMacroDelay(const std::vector<Word>& w, size_t first) {
+  static const char* kUsage = "expect macro-delay PRODUCT N ROW MIN MAX";
+  if (w.size() - first != 6) return Usage(kUsage, w);
+  const std::optional<uint64_t> row = ParseUnsigned(w[first + 3].text);
+  const std::optional<uint64_t> low = ParseUnsigned(w[first + 4].text);
+  const std::optional<uint64_t> high = ParseUnsigned(w[first + 5].text);
+  if (!row || !low || !high) return Usage(kUsage, w);
+  std::string problem;
+  const std::optional<std::string> path = MacroFileOf(w[first + 1].text + ":" + w[first + 2].text, problem);
+  if (!path) return Outcome::Fail("macro " + w[first + 2].text + " of " + w[first + 1].text, problem);
+  const std::vector<macro::MacroEvent> events = macro::ReadMacroFileEvents(*path);
+  if (*row >= events.size()) return Outcome::Fail("a row " + w[first + 3].text, std::to_string(events.size()) + " rows");
+  const uint32_t delay = events[*row].delay;
+  std::printf("%s: row %s of macro %s waits %u ms\n", script_.path.c_str(), w[first + 3].text.c_str(),
+              w[first + 2].text.c_str(), delay);
+  if (delay < *low || delay > *high) {
+    return Outcome::Fail("a delay of " + w[first + 4].text + " to " + w[first + 5].text + " ms", std::to_string(delay));
+  }
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::Exec(const std::vector<Word>& w) {
+  static const char* kUsage = "exec [at NAME] \"shell command\"";
+  std::string command;
+  if (w.size() == 2) {
+    command = w[1].text;
+  } else if (w.size() == 4 && w[1].text == "at") {
+    // {x} and {y} stand for the centre of the control on the screen.
+    std::string found;
+    CControlUI* control = Find(w[2].text, &found);
+    if (control == nullptr) return Outcome::Fail("a control " + w[2].text, found);
+    const QPoint centre = control->mapToGlobal(control->rect().center());
+    command = w[3].text;
+    for (const auto& [mark, value] : {std::pair<std::string, int>{"{x}", centre.x()}, {"{y}", centre.y()}}) {
+      for (size_t at = command.find(mark); at != std::string::npos; at = command.find(mark)) {
+        command.replace(at, mark.size(), std::to_string(value));
+      }
+    }
+  } else {
+    return Usage(kUsage, w);
+  }
+  // The window keeps handling its events while the command runs: what the
+  // command does to the desktop reaches it as it happens.
+  QProcess process;
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start("/bin/sh", {"-c", QString::fromStdString(command)});
+  if (process.state() != QProcess::NotRunning) loop.exec();
+  if (process.state() != QProcess::NotRunning) {
+    process.kill();
+    process.waitForFinished(1000);
+    return Outcome::Fail(Quote(command) + " finished within 10 s", "still running");
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    return Outcome::Fail(Quote(command) + " to succeed", "exit code " + std::to_string(process.exitCode()));
+  }
+  Settle();
   return Outcome::Pass();
 }
 

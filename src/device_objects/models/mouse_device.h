@@ -73,6 +73,13 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   int WriteMacros(const std::vector<int>& macroIndexes) override;
   int WriteSettings(int profileSlot, int firstByte, int flag, int screenWidth, int screenHeight) override;
   void RefreshNameLists() override;
+  std::vector<KeyRecord> GetKeyList() const override { return keyAssignments_; }
+  bool SetKeyList(const std::vector<KeyRecord>& keys) override;
+  // Macros first (a key table naming macros the mouse does not hold would
+  // play whatever its old container holds), then the key table, then the
+  // settings block.
+  void WriteWholeProfile() override;
+  void SetKeyPanelLocked(bool locked) override;
   void SetFunctionPage(int type) override;
   void SetProfilePaths() override;
   std::string GetProfilePath() const override;
@@ -183,8 +190,6 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   void StoreKeyCode(const AssignmentRecord& record);
   // The number of macro indexes "macro.config" defines, read now.
   size_t MacroCount() const;
-  // Key table, macros and settings block, as the key panel's write button asks.
-  void WriteWholeProfile();
   CLightControlUI* LightPanel() const;
   CKeySetControlUI* KeyPanel() const;
   CControlUI* Find(std::string_view name) const;

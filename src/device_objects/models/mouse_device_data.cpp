@@ -4,6 +4,7 @@
 
 #include "device/models/command_sequence.h"
 #include "device_objects/models/mouse_device.h"
+#include "keys/panel/key_set_control.h"
 #include "lighting/effect_lists.h"
 #include "lighting/light_kinds.h"
 #include "macro/macro_container.h"
@@ -25,6 +26,8 @@ void CVantiroMouseDevice::RefreshNameLists() {
   areaEffectNames_ = lists.areaNames;
   userEffectNames_ = lighting::ReadUserEffectNames(folder + lighting::kUserLightFileName, GetKindIndex());
   FillPanelLists();
+  // The macro combo was filled again: the key on show shows its macro again.
+  if (CKeySetControlUI* keys = KeyPanel(); keys != nullptr && keys->IsVisible()) ShowKeyPanel();
 }
 
 std::optional<uint8_t> CVantiroMouseDevice::EffectCodeOf(int index) const {

@@ -8,6 +8,7 @@
 #include "keys/panel/key_set_control.h"
 #include "lighting/light_kinds.h"
 #include "lighting/panel/light_control.h"
+#include "macro/panel/macro_control.h"
 #include "profile/panel/device_profile.h"
 #include "platform/debug_log.h"
 #include "profile/indexed_name.h"
@@ -43,6 +44,12 @@ void CVantiroMouseDevice::BindPanels() {
     keys->BindControls();
     keys->SetDeviceKind(lighting::kKindMouse);
     keys->SetVisible(false);
+  }
+  // The macro panel lists the macros of the mouse's data folder.
+  if (auto* macros = qobject_cast<CMacroControlUI*>(Find("MacroControlItem"))) {
+    macros->BindControls();
+    macros->SetMacroFolder(GetUserDataFolder());
+    macros->InitMacroList();
   }
 }
 
@@ -196,6 +203,21 @@ void CVantiroMouseDevice::StoreKeyCode(const AssignmentRecord& record) {
   profile_.SetKeyList(keyAssignments_);
   SaveProfile();
   RefreshKeyLabels();
+}
+
+bool CVantiroMouseDevice::SetKeyList(const std::vector<KeyRecord>& keys) {
+  EnsureProfileLoaded();
+  keyAssignments_ = keys;
+  profile_.SetKeyList(keyAssignments_);
+  const bool saved = profile_.Save();
+  if (!saved) DebugLog("mouse: the profile could not be saved");
+  RefreshKeyLabels();
+  if (CKeySetControlUI* panel = KeyPanel(); panel != nullptr && panel->IsVisible()) ShowKeyPanel();
+  return saved;
+}
+
+void CVantiroMouseDevice::SetKeyPanelLocked(bool locked) {
+  if (CKeySetControlUI* panel = KeyPanel()) panel->SetEnabled(!locked);
 }
 
 void CVantiroMouseDevice::RefreshKeyLabels() {

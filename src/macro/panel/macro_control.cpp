@@ -521,7 +521,8 @@ void CMacroControlUI::DeleteAllRows() {
 
 bool CMacroControlUI::InsertMouseEvent(uint16_t message, int variant) {
   Controls& c = Bound();
-  if (!c.actions || IsRecording()) return false;
+  // Rows without a macro could never be saved.
+  if (!c.actions || IsRecording() || SelectedEntry() == nullptr) return false;
   int64_t distance = 0;
   if (message == 0x200 && variant >= 0 && variant < static_cast<int>(c.distances.size())) {
     const QPointer<CEditUI>& edit = c.distances[static_cast<size_t>(variant)];

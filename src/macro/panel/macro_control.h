@@ -158,7 +158,8 @@ class CMacroControlUI : public CHorizontalLayoutUI {
   // view: 0x201 ... 0x208 the buttons, 0x20B / 0x20C the X buttons (variant
   // 0 forward, 1 back), 0x200 a move (variant 0 left, 1 right, 2 up, 3 down)
   // over the distance in its edit, kept within 0 ... 255. The delay is the
-  // fixed delay (GetFixedDelay). False when nothing was inserted.
+  // fixed delay (GetFixedDelay). False when nothing was inserted (also
+  // without a selected macro).
   bool InsertMouseEvent(uint16_t message, int variant);
   // The row menu's insert items: "left_down", "left_up", "right_down",
   // "right_up", "middle_down", "middle_up", "forward_down", "forward_up",

@@ -50,19 +50,20 @@ bool IsMove(int type) { return type == macro::kEventMouseMoveX || type == macro:
 
 std::string RowData(const macro::MacroEvent& event) { return StyledJsonText(macro::EventToJson(event)); }
 
-CControlUI* MakeNameLabel(const macro::MacroEvent& event) {
-  auto* label = new CLabelUI;
+// The name label of an event: its language key, styled by kind.
+void FillNameLabel(CControlUI* label, const macro::MacroEvent& event) {
   label->SetAttribute("style", IsMouseEvent(event.type) ? kMouseStyle : kKeyboardStyle);
   label->SetTextPadding(Edges{kNameTextPaddingLeft, 0, 0, 0});
-  if (const std::optional<std::string_view> key = MacroEventLabel(event)) {
-    label->SetResourceText(true);
-    label->SetText(*key);
-  }
-  return label;
+  const std::optional<std::string_view> key = MacroEventLabel(event);
+  label->SetResourceText(key.has_value());
+  label->SetText(key.value_or(std::string_view()));
 }
 
-CControlUI* MakeDirectionLabel(const macro::MacroEvent& event) {
-  auto* label = new CLabelUI;
+// The direction label: "down" or "up", or a move's distance.
+void FillDirectionLabel(CControlUI* label, const macro::MacroEvent& event) {
+  // A row that is filled again may have shown a move before.
+  label->SetTextAlign(0);
+  label->SetBorderRound(0);
   if (IsMove(event.type)) {
     label->SetAttribute("style", kTextStyle);
     label->SetResourceText(false);
@@ -70,7 +71,6 @@ CControlUI* MakeDirectionLabel(const macro::MacroEvent& event) {
   } else {
     label->SetAttribute("style", event.down ? kDownStyle : kUpStyle);
   }
-  return label;
 }
 
 CEditUI* MakeDelayEdit(uint32_t delay) {
@@ -384,18 +384,40 @@ bool CMacroControlUI::LoadMacroActions(const std::string& path) {
 
 void CMacroControlUI::ClearRows() {
   rows_.clear();
-  if (const QPointer<CListUI>& actions = Bound().actions) actions->RemoveAll();
+  const QPointer<CListUI>& actions = Bound().actions;
+  if (!actions) return;
+  actions->SelectItem(-1, false, false);
+  HideRowsFrom(0);
+  actions->SetScrollPos(0);
+}
+
+void CMacroControlUI::HideRowsFrom(size_t first) {
+  const QPointer<CListUI>& actions = Bound().actions;
+  while (actions && shownRows_ > first) {
+    --shownRows_;
+    if (CControlUI* row = actions->GetItemAt(static_cast<int>(shownRows_))) row->SetVisible(false);
+  }
 }
 
 void CMacroControlUI::ShowRows(std::vector<macro::MacroEvent> rows) {
-  ClearRows();
   const QPointer<CListUI>& actions = Bound().actions;
-  if (!actions) return;
-  rows_.reserve(rows.size());
-  for (const macro::MacroEvent& event : rows) {
-    if (!InsertRowControl(rows_.size(), event)) break;
-    rows_.push_back(event);
+  if (!actions) {
+    rows_.clear();
+    return;
   }
+  actions->SelectItem(-1, false, false);
+  // The rows on show take the first events in place; the others are hidden
+  // or shown again, or built when there are not enough.
+  const size_t kept = std::min(shownRows_, rows.size());
+  for (size_t i = 0; i < kept; ++i) ShowEvent(actions->GetItemAt(static_cast<int>(i)), rows[i]);
+  HideRowsFrom(kept);
+  rows_.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kept));
+  rows_.reserve(rows.size());
+  for (size_t i = kept; i < rows.size(); ++i) {
+    if (!InsertRowControl(i, rows[i])) break;
+    rows_.push_back(rows[i]);
+  }
+  actions->SetScrollPos(0);
 }
 
 CControlUI* CMacroControlUI::BuildRow(const macro::MacroEvent& event) const {
@@ -404,8 +426,12 @@ CControlUI* CMacroControlUI::BuildRow(const macro::MacroEvent& event) const {
   row->SetFixedHeight(kActionRowHeight);
   row->SetChildVAlign(Qt::AlignVCenter);
   row->SetUserData(RowData(event));
-  row->Add(MakeNameLabel(event));
-  row->Add(MakeDirectionLabel(event));
+  auto* name = new CLabelUI;
+  FillNameLabel(name, event);
+  row->Add(name);
+  auto* direction = new CLabelUI;
+  FillDirectionLabel(direction, event);
+  row->Add(direction);
   row->Add(MakeDelayEdit(event.delay));
   return row;
 }
@@ -413,10 +439,8 @@ CControlUI* CMacroControlUI::BuildRow(const macro::MacroEvent& event) const {
 void CMacroControlUI::ShowEvent(CControlUI* row, const macro::MacroEvent& event) const {
   auto* container = qobject_cast<CContainerUI*>(row);
   if (container == nullptr) return;
-  container->RemoveAt(kDirectionLabelIndex);
-  container->RemoveAt(kNameLabelIndex);
-  container->AddAt(MakeNameLabel(event), kNameLabelIndex);
-  container->AddAt(MakeDirectionLabel(event), kDirectionLabelIndex);
+  if (CControlUI* name = container->GetItemAt(kNameLabelIndex)) FillNameLabel(name, event);
+  if (CControlUI* direction = container->GetItemAt(kDirectionLabelIndex)) FillDirectionLabel(direction, event);
   ShowDelay(row, event.delay);
   row->SetUserData(RowData(event));
 }
@@ -430,13 +454,40 @@ void CMacroControlUI::ShowDelay(CControlUI* row, uint32_t delay) const {
 
 bool CMacroControlUI::InsertRowControl(size_t at, const macro::MacroEvent& event) {
   const QPointer<CListUI>& actions = Bound().actions;
-  if (!actions) return false;
-  CControlUI* row = BuildRow(event);
-  if (!actions->AddAt(row, static_cast<int>(at))) {
-    delete row;
-    return false;
+  if (!actions || at > shownRows_) return false;
+  if (shownRows_ < static_cast<size_t>(actions->GetCount())) {
+    // A hidden row waits after the shown ones: it takes the event and moves
+    // into place. The list's selection follows indexes, so it is set again.
+    CControlUI* row = actions->GetItemAt(static_cast<int>(shownRows_));
+    ShowEvent(row, event);
+    if (at != shownRows_) {
+      const int selected = actions->GetCurSel();
+      actions->SelectItem(-1, false, false);
+      actions->SetItemIndex(row, static_cast<int>(at));
+      actions->SelectItem(selected >= static_cast<int>(at) ? selected + 1 : selected, false, false);
+    }
+    row->SetVisible(true);
+  } else {
+    CControlUI* row = BuildRow(event);
+    if (!actions->AddAt(row, static_cast<int>(at))) {
+      delete row;
+      return false;
+    }
   }
+  ++shownRows_;
   return true;
+}
+
+void CMacroControlUI::RemoveRowControl(size_t index) {
+  const QPointer<CListUI>& actions = Bound().actions;
+  if (!actions || index >= shownRows_) return;
+  // Hidden and kept after the shown rows for the next row shown: taking a
+  // row out of the window costs far more than keeping it.
+  CControlUI* row = actions->GetItemAt(static_cast<int>(index));
+  actions->SelectItem(-1, false, false);
+  row->SetVisible(false);
+  actions->SetItemIndex(row, static_cast<int>(shownRows_ - 1));
+  --shownRows_;
 }
 
 void CMacroControlUI::ReadDelayEdits() {
@@ -510,7 +561,7 @@ void CMacroControlUI::DeleteRow() {
   const std::optional<size_t> selected = SelectedRow();
   const macro::RowEdit edit = macro::DeleteRow(rows_, selected);
   if (!edit.changed || !selected) return;
-  actions->RemoveAt(static_cast<int>(*selected));
+  RemoveRowControl(*selected);
   actions->SelectItem(edit.selection ? static_cast<int>(*edit.selection) : -1, false, false);
 }
 

@@ -17,9 +17,12 @@
 //     for moves "macro_label_text_style" with the distance as text),
 //   - the delay edit "macro_delay" ("macro_label_text_style", background
 //     0xFF444444, 25 high, at most 6 digits).
-// Rows are built and inserted one at a time: loading a macro builds each row
-// once, recording inserts one row per event and touches at most the row
-// before it.
+// Rows are inserted one at a time: loading a macro fills the rows already
+// there and builds only the missing ones, recording inserts one row per event
+// and touches at most the row before it. Rows that are no longer needed are
+// hidden and kept after the shown ones for reuse (taking many widgets out of
+// a window is slow), so the list may hold more rows than it shows: Rows()
+// and SelectedRow() tell what is shown.
 //
 // Delays typed into the edits count from the next operation that reads
 // them: every row operation, saving, and the start of a recording read all
@@ -228,13 +231,19 @@ class CMacroControlUI : public CHorizontalLayoutUI {
   const macro::MacroListEntry* SelectedEntry();
 
   // Action rows.
+  // The action list holds a row control per event, shown, followed by
+  // hidden rows kept for reuse (shownRows_ counts the shown ones).
   void ShowRows(std::vector<macro::MacroEvent> rows);
   void ClearRows();
+  void HideRowsFrom(size_t first);
   CControlUI* BuildRow(const macro::MacroEvent& event) const;
   // Puts an event into an existing row (labels, styles, delay, user data).
   void ShowEvent(CControlUI* row, const macro::MacroEvent& event) const;
   void ShowDelay(CControlUI* row, uint32_t delay) const;
+  // Shows a row for the event at `at` (a kept row, or a new one).
   bool InsertRowControl(size_t at, const macro::MacroEvent& event);
+  // Hides the row at `index` and keeps it for reuse; clears the selection.
+  void RemoveRowControl(size_t index);
   // Reads every delay edit into the rows (and shows the value read).
   void ReadDelayEdits();
   // Applies a row operation of the model to the controls.
@@ -249,6 +258,7 @@ class CMacroControlUI : public CHorizontalLayoutUI {
   std::vector<macro::MacroListEntry> entries_;
   std::vector<std::string> names_;
   std::vector<macro::MacroEvent> rows_;
+  size_t shownRows_ = 0;
   uint32_t fixedDelay_ = macro::kDefaultFixedDelay;
   macro::CMacroRecorder recorder_;
   std::function<int64_t()> clock_;

@@ -72,7 +72,7 @@ TEST_F(MacroPanelTest, TheListShowsUsableEntriesAndTellsTheirMacroIndex) {
   // Selecting nothing shows no rows and disables what needs a macro.
   ASSERT_TRUE(panel->SelectMacro(-1));
   EXPECT_TRUE(panel->Rows().empty());
-  EXPECT_EQ(Actions()->GetCount(), 0);
+  EXPECT_EQ(ShownRowCount(), 0u);
   EXPECT_FALSE(Enabled("macro_action_layout"));
   EXPECT_EQ(panel->GetSelectedMacroPosition(), std::nullopt);
 }
@@ -125,6 +125,73 @@ TEST_F(MacroPanelTest, ActionRowsLookAsTheirEventsSay) {
     EXPECT_EQ(delay->GetFixedHeight(), 25);
     EXPECT_EQ(delay->GetTextColor(), textStyle.GetTextColor());
   }
+}
+
+// What a row shows, for comparing rows built at different times.
+struct RowLook {
+  std::string nameKey, direction, delay, data;
+  bool nameResource = false, directionResource = false;
+  uint32_t nameColour = 0, directionColour = 0;
+  int nameFont = 0, directionFont = 0, directionAlign = 0, directionRound = 0, directionWidth = 0;
+  bool operator==(const RowLook&) const = default;
+};
+
+std::vector<RowLook> LooksOf(CMacroControlUI* panel) {
+  auto* list = qobject_cast<CListUI*>(CPaintManagerUI::FindSubControlByName(panel, "macro_action_list"));
+  std::vector<RowLook> looks;
+  for (size_t i = 0; i < panel->Rows().size(); ++i) {
+    auto* row = qobject_cast<CContainerUI*>(list->GetItemAt(static_cast<int>(i)));
+    CControlUI* name = row->GetItemAt(0);
+    CControlUI* direction = row->GetItemAt(1);
+    looks.push_back({name->GetRawText(), direction->GetRawText(), row->GetItemAt(2)->GetText(), row->GetUserData(),
+                     name->IsResourceText(), direction->IsResourceText(), name->GetTextColor(),
+                     direction->GetTextColor(), name->GetFont(), direction->GetFont(), direction->GetTextAlign(),
+                     direction->GetBorderRound(), direction->GetFixedWidth()});
+  }
+  return looks;
+}
+
+TEST_F(MacroPanelTest, RowsShownAgainLookLikeNewOnes) {
+  const std::vector<macro::MacroEvent> first{Ev(4, 20, true, 5), Ev(10, 4, true, 6), Ev(1, 1, false, 7),
+                                             Ev(5, 3, false, 8), Ev(9, 1, true, 9)};
+  const std::vector<macro::MacroEvent> second{Ev(1, 2, true, 1), Ev(4, 9, false, 2), Ev(9, 2, false, 3),
+                                              Ev(10, 5, false, 4), Ev(2, 0, true, 5), Ev(1, 4, true, 6),
+                                              Ev(5, 1, true, 7)};
+  WriteMacros({{"first", first}, {"second", second}});
+  panel->InitMacroList();
+  // The second macro fills the rows the first one left, in other kinds.
+  ASSERT_TRUE(panel->SelectMacro(0));
+  ASSERT_TRUE(panel->SelectMacro(1));
+  ExpectRowsShown();
+
+  CPaintManagerUI freshManager;
+  std::unique_ptr<CControlUI> freshRoot(CMacroControlUI::Build(nullptr, &freshManager));
+  auto* fresh = qobject_cast<CMacroControlUI*>(freshRoot.get());
+  ASSERT_NE(fresh, nullptr);
+  fresh->SetMacroFolder(folder.Path());
+  fresh->InitMacroList();
+  ASSERT_TRUE(fresh->SelectMacro(1));
+  EXPECT_EQ(LooksOf(panel), LooksOf(fresh));
+
+  // A row deleted in the middle is shown again for the next insertion.
+  ASSERT_TRUE(panel->SelectRow(1));
+  panel->DeleteRow();
+  ASSERT_TRUE(panel->SelectRow(3));
+  ASSERT_TRUE(panel->InsertMouseEvent(0x200, 0));
+  EXPECT_EQ(Actions()->GetCount(), 7) << "no row was built";
+  EXPECT_EQ(panel->SelectedRow(), 4u);
+  std::vector<macro::MacroEvent> expected = second;
+  expected.erase(expected.begin() + 1);
+  expected.insert(expected.begin() + 4, Ev(4, 10, true, 50));
+  EXPECT_EQ(panel->Rows(), expected);
+  ExpectRowsShown();
+  ASSERT_EQ(panel->SaveMacro(), CMacroControlUI::SaveResult::kSaved);
+  ASSERT_TRUE(fresh->SelectMacro(1));
+  EXPECT_EQ(LooksOf(panel), LooksOf(fresh));
+  // Fewer rows hide the rest.
+  ASSERT_TRUE(panel->SelectMacro(0));
+  EXPECT_EQ(ShownRowCount(), first.size());
+  ExpectRowsShown();
 }
 
 TEST_F(MacroPanelTest, MissingOrMalformedMacroFilesShowAnEmptyMacro) {
@@ -332,6 +399,7 @@ TEST_F(MacroPanelTest, RowOperationsMoveTheSelectedRowAndTheSaveFollows) {
     ExpectRowsShown();
     for (int i = 0; i < Actions()->GetCount(); ++i) {
       auto* row = dynamic_cast<IListItemUI*>(Actions()->GetItemAt(i));
+      ASSERT_NE(row, nullptr);
       EXPECT_EQ(row->IsSelected(), c.selectedAfter == static_cast<size_t>(i)) << "selected look of row " << i;
     }
     ASSERT_EQ(panel->SaveMacro(), CMacroControlUI::SaveResult::kSaved);

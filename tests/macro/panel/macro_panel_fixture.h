@@ -120,11 +120,24 @@ class MacroPanelTest : public ::testing::Test {
   CEditUI* DelayEdit(size_t i) { return qobject_cast<CEditUI*>(Row(i)->GetItemAt(2)); }
   void SetDelayText(size_t i, const std::string& text) { DelayEdit(i)->SetText(text); }
 
+  // The rows of the action list on show (hidden rows kept for reuse follow
+  // them).
+  size_t ShownRowCount() {
+    size_t shown = 0;
+    for (int i = 0; i < Actions()->GetCount(); ++i) {
+      if (Actions()->GetItemAt(i)->IsVisible()) ++shown;
+    }
+    return shown;
+  }
+
   // The action list shows exactly Rows(): one row per event with its name,
-  // direction, delay and the event as user data.
+  // direction, delay and the event as user data, before any hidden row.
   void ExpectRowsShown() {
     const std::vector<macro::MacroEvent>& rows = panel->Rows();
-    ASSERT_EQ(Actions()->GetCount(), static_cast<int>(rows.size()));
+    ASSERT_GE(Actions()->GetCount(), static_cast<int>(rows.size()));
+    for (int i = 0; i < Actions()->GetCount(); ++i) {
+      EXPECT_EQ(Actions()->GetItemAt(i)->IsVisible(), static_cast<size_t>(i) < rows.size()) << "row " << i;
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
       SCOPED_TRACE(::testing::Message() << "row " << i);
       ASSERT_NE(Row(i), nullptr);

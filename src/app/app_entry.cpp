@@ -13,6 +13,7 @@
 #include "platform/qt/instance_name.h"
 #include "platform/qt/named_messages.h"
 #include "keys/panel/key_panel_register.h"
+#include "macro/panel/macro_panel_register.h"
 #include "lighting/panel/light_panel_register.h"
 #include "profile/panel/device_profile.h"
 #include "platform/single_instance.h"
@@ -32,6 +33,7 @@ void RegisterApplicationControls() {
   RegisterDeviceControls();
   RegisterLightPanelControls();
   RegisterKeyPanelControls();
+  RegisterMacroPanelControls();
   RegisterProfilePanelControls();
 }
 

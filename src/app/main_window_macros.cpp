@@ -244,7 +244,7 @@ void CMainWnd::StartMacroRecording(CVantiroUSBDevice& device, CMacroControlUI& p
   if (!macroRecording_) {
     // A page that goes away while recording (its device was removed) takes
     // the hook with it: no key stays swallowed for nothing.
-    connect(&panel, &QObject::destroyed, this, [this] { StopMacroRecording(); }, Qt::UniqueConnection);
+    connect(&panel, &QObject::destroyed, this, [this] { StopMacroRecording(); });
   }
   macroRecording_ = true;
   recordingPanel_ = &panel;

@@ -23,6 +23,7 @@
 #include "device_objects/power_panel.h"
 #include "emulator/emulator.h"
 #include "keys/panel/key_panel_register.h"
+#include "macro/panel/macro_panel_register.h"
 #include "lighting/panel/light_panel_register.h"
 #include "platform/file_reader.h"
 #include "platform/folders.h"
@@ -93,6 +94,7 @@ class MouseFixture : public ::testing::Test {
     RegisterDeviceControls();
     RegisterLightPanelControls();
     RegisterKeyPanelControls();
+    RegisterMacroPanelControls();
   }
   void TearDown() override {
     mouse_.reset();

@@ -863,7 +863,7 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
   if (what == "traffic") return ExpectTraffic(w, first);
   if (what == "file") return ExpectFile(w, first);
 
-  const bool known = what == "text" || what == "visible" || what == "enabled" || what == "selected" ||
+  const bool known = what == "text" || what == "visible" || what == "enabled" || what == "selected" || what == "focused" ||
                      what == "value" || what == "items" || what == "children";
   if (!known) return Outcome::Malformed("an expectation", "\"" + what + "\"");
   if (n != 3) return Usage("expect " + what + " NAME VALUE", w);
@@ -878,7 +878,7 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
     if (text != want) return Outcome::Fail("text " + Quote(want) + " in " + name, Quote(text));
     return Outcome::Pass();
   }
-  if (what == "visible" || what == "enabled" || what == "selected") {
+  if (what == "visible" || what == "enabled" || what == "selected" || what == "focused") {
     const std::optional<bool> wanted = ParseBool(want);
     if (!wanted) return Usage("expect " + what + " NAME true|false", w);
     bool actual = false;
@@ -886,6 +886,10 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
       actual = control->IsVisible();
     } else if (what == "enabled") {
       actual = control->IsEnabled();
+    } else if (what == "focused") {
+      // The control or the editor inside it has the keyboard focus.
+      const QWidget* focus = QApplication::focusWidget();
+      actual = focus != nullptr && (focus == control || control->isAncestorOf(focus));
     } else if (auto* option = qobject_cast<COptionUI*>(control)) {
       actual = option->IsSelected();
     } else if (IListItemUI* row = list_detail::AsListItem(control)) {

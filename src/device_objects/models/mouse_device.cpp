@@ -322,6 +322,7 @@ void CVantiroMouseDevice::OnDeviceReady() {
   const bool usable = CommandChannel().Opened() && (!CommandChannel().Wireless() || CommandChannel().IsOnline());
   if (usable) ReadDeviceMemory();
   LoadProfile();
+  ReloadMacroPanel();
   RefreshPages();
   StartLightThread();
 }

@@ -173,6 +173,8 @@ class CVantiroMouseDevice : public CVantiroUSBDevice {
   // Binds the lighting and key panels to the mouse and fills their lists.
   void BindPanels();
   void FillPanelLists();
+  // The macro panel shows the macro list again when the files changed.
+  void ReloadMacroPanel();
   // The angle-snapping entry a profile without one gets.
   CorrectionEntry DefaultCorrection() const;
   // The colour dialog for a DPI stage; true when a colour was taken.

@@ -8,6 +8,7 @@
 #include "keys/panel/key_set_control.h"
 #include "lighting/light_kinds.h"
 #include "lighting/panel/light_control.h"
+#include "macro/macro_files.h"
 #include "macro/panel/macro_control.h"
 #include "profile/panel/device_profile.h"
 #include "platform/debug_log.h"
@@ -51,6 +52,17 @@ void CVantiroMouseDevice::BindPanels() {
     macros->SetMacroFolder(GetUserDataFolder());
     macros->InitMacroList();
   }
+}
+
+void CVantiroMouseDevice::ReloadMacroPanel() {
+  auto* macros = qobject_cast<CMacroControlUI*>(Find("MacroControlItem"));
+  if (macros == nullptr || macros->IsRecording()) return;
+  // The list is shown again only when the files changed since the page was
+  // built (another program, a copy from a backup): a selection and unsaved
+  // rows survive a reconnection.
+  std::vector<std::string> names;
+  for (const macro::MacroListEntry& entry : macro::ReadMacroList(GetUserDataFolder())) names.push_back(entry.name);
+  if (names != macros->GetMacroNames()) macros->InitMacroList();
 }
 
 void CVantiroMouseDevice::FillPanelLists() {

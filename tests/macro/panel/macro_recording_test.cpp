@@ -284,6 +284,29 @@ TEST_F(MacroRecordingTest, RecordingLocksThePanelAndStopUnlocksAndSaves) {
   EXPECT_EQ(panel->StopRecording(), CMacroControlUI::SaveResult::kNothingToSave);
 }
 
+TEST_F(MacroRecordingTest, StartingAgainKeepsTheRowsAndShowingAnotherMacroEndsTheRecording) {
+  WriteMacros({{"one", {kOld0}}, {"two", {kOld1}}});
+  panel->InitMacroList();
+  ASSERT_TRUE(panel->SelectMacro(0));
+  panel->StartRecording(RecordVariant::kWhole, DelayMode::kIgnoreTime);
+  EXPECT_EQ(KeyAt(1100, kWmKeyDown, kScanA), RecordOutcome::kAdded);
+  // A new start changes the delay mode and keeps what was recorded.
+  SetFixedDelay("40", true);
+  panel->StartRecording(RecordVariant::kWhole, DelayMode::kConstantTime);
+  EXPECT_EQ(KeyAt(1200, kWmKeyUp, kScanA), RecordOutcome::kAdded);
+  EXPECT_EQ(panel->Rows(), (std::vector<macro::MacroEvent>{kOld0, Ev(10, 4, true, 40), Ev(10, 4, false, 40)}));
+  EXPECT_EQ(Saved(0), (std::vector<macro::MacroEvent>{kOld0})) << "nothing is saved before the stop";
+  // Showing another macro ends the recording unsaved and unlocks the panel.
+  ASSERT_TRUE(panel->SelectMacro(1));
+  EXPECT_FALSE(panel->IsRecording());
+  EXPECT_TRUE(Find("macro_btn_starredio")->IsVisible());
+  EXPECT_TRUE(Enabled("macro_tab_macroaction_edit"));
+  EXPECT_EQ(panel->Rows(), (std::vector<macro::MacroEvent>{kOld1}));
+  EXPECT_EQ(Saved(0), (std::vector<macro::MacroEvent>{kOld0}));
+  EXPECT_EQ(KeyAt(1300, kWmKeyDown, kScanB), RecordOutcome::kIgnored);
+  EXPECT_EQ(panel->StopRecording(), CMacroControlUI::SaveResult::kNothingToSave);
+}
+
 TEST_F(MacroRecordingTest, TheFixedDelayEditIsReadOnlyInConstantMode) {
   struct Case {
     const char* typed;

@@ -157,9 +157,11 @@ bool CMainWnd::OnMacroButton(CVantiroUSBDevice& device, CMacroControlUI& panel, 
 }
 
 void CMainWnd::DeleteSelectedMacro(CVantiroUSBDevice& device, CMacroControlUI& panel) {
-  const int selected = panel.GetSelectedMacroIndex();
-  if (selected < 0 || !Confirm("message_text_4")) return;
-  const auto index = static_cast<size_t>(selected);
+  // Keys store the macro's place in the list file, which can lie past its
+  // row when the file holds entries that cannot be listed.
+  const std::optional<size_t> position = panel.GetSelectedMacroPosition();
+  if (!position || !Confirm("message_text_4")) return;
+  const size_t index = *position;
   const std::vector<KeyRecord> keys = device.GetKeyList();
   if (macro::AnyKeyPlaysMacro(keys, index) && !Confirm("message_text_2")) return;
   // The keys are worked out first and changed only once the list file is

@@ -181,12 +181,26 @@ Outcome ScenarioRunner::ExpectMacroEvents(const std::vector<Word>& w, size_t fir
   std::string problem;
   const std::optional<std::string> path = MacroFileOf(w[first + 1].text + ":" + w[first + 2].text, problem);
   if (!path) return Outcome::Fail("macro " + w[first + 2].text + " of " + w[first + 1].text, problem);
-  std::ostringstream text;
+  std::vector<std::string> found;
   for (const macro::MacroEvent& event : macro::ReadMacroFileEvents(*path)) {
-    if (text.tellp() > 0) text << ' ';
+    std::ostringstream text;
     text << event.type << ':' << event.button << ':' << (event.down ? 'd' : 'u') << ':' << event.delay;
+    found.push_back(text.str());
   }
-  if (text.str() != w[first + 3].text) return Outcome::Fail(Quote(w[first + 3].text), Quote(text.str()));
+  std::vector<std::string> wanted;
+  std::istringstream words(w[first + 3].text);
+  for (std::string word; words >> word;) wanted.push_back(word);
+  // A delay written as "*" stands for any delay (one measured from real input).
+  bool same = found.size() == wanted.size();
+  for (size_t i = 0; same && i < found.size(); ++i) {
+    same = wanted[i].ends_with(":*") ? found[i].starts_with(wanted[i].substr(0, wanted[i].size() - 1))
+                                     : found[i] == wanted[i];
+  }
+  if (!same) {
+    std::string text;
+    for (const std::string& event : found) text += (text.empty() ? "" : " ") + event;
+    return Outcome::Fail(Quote(w[first + 3].text), Quote(text));
+  }
   return Outcome::Pass();
 }
 

@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "main_window_fixture.h"
+#include "backends/hid_backend_select.h"
 #include "device_objects/usb_device.h"
+#include "emulator/emulator.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/input_hook.h"
 #include "platform/qt/power_events.h"
 #include "platform/qt/window_messages.h"
 #include "support/spin_until.h"
+#include "ui/button.h"
+#include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
 
 namespace ririr {
@@ -150,8 +154,9 @@ TEST_F(HookDispatchTest, AKeyCaptureThatCannotStartIsToldOnTheStatusLine) {
   EXPECT_NE(status->GetText(), CResourceManager::Instance().Text("status_key_capture_unavailable"));
 }
 
-TEST_F(HookDispatchTest, HookMessagesReachKeyCaptureAndMacroRecorder) {
-  ASSERT_NE(OpenWithDevice(), nullptr);
+TEST_F(HookDispatchTest, RecordingMessagesReachOnlyARecordingMacroPanel) {
+  CVantiroUSBDevice* device = OpenWithDevice();
+  ASSERT_NE(device, nullptr);
   KbdLlHookStruct key;
   key.vkCode = 0x41;
   key.scanCode = 0x1E;
@@ -159,20 +164,87 @@ TEST_F(HookDispatchTest, HookMessagesReachKeyCaptureAndMacroRecorder) {
   EXPECT_EQ(window_->HookCounts().keyCapture, 1);
   Send(HookMessageId(HookMessage::kKeyHitKey), kWmKeyDown, reinterpret_cast<intptr_t>(&key));
   EXPECT_EQ(window_->HookCounts().keyCapture, 1);
-  EXPECT_EQ(window_->HookCounts().macroRecorder, 0);
   MouseHookStructEx button;
-  for (HookMessage message : {HookMessage::kKeyKbMacro, HookMessage::kKeyKbMacroPrevious,
-                              HookMessage::kKeyKbMacroLater, HookMessage::kKeyKbMacroSingle}) {
-    Send(HookMessageId(message), kWmKeyUp, reinterpret_cast<intptr_t>(&key));
-  }
-  for (HookMessage message : {HookMessage::kKeyMsMacro, HookMessage::kKeyMsMacroPrevious,
-                              HookMessage::kKeyMsMacroLater, HookMessage::kKeyMsMacroSingle}) {
-    Send(HookMessageId(message), kWmLButtonDown, reinterpret_cast<intptr_t>(&button));
-  }
+  const auto sendAllEight = [&] {
+    for (HookMessage message : {HookMessage::kKeyKbMacro, HookMessage::kKeyKbMacroPrevious,
+                                HookMessage::kKeyKbMacroLater, HookMessage::kKeyKbMacroSingle}) {
+      Send(HookMessageId(message), kWmKeyUp, reinterpret_cast<intptr_t>(&key));
+    }
+    for (HookMessage message : {HookMessage::kKeyMsMacro, HookMessage::kKeyMsMacroPrevious,
+                                HookMessage::kKeyMsMacroLater, HookMessage::kKeyMsMacroSingle}) {
+      Send(HookMessageId(message), kWmLButtonDown, reinterpret_cast<intptr_t>(&button));
+    }
+  };
+  // Nothing records: the messages are dropped.
+  sendAllEight();
+  EXPECT_EQ(window_->HookCounts().macroRecorder, 0);
+
+  auto* start = qobject_cast<CButtonUI*>(CPaintManagerUI::FindSubControlByName(device, "macro_btn_starredio"));
+  auto* stop = qobject_cast<CButtonUI*>(CPaintManagerUI::FindSubControlByName(device, "macro_btn_stopredio"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(stop, nullptr);
+  backend_.calls.clear();
+  start->Activate();
+  QApplication::processEvents();
+  // The whole-macro recording observes keys and buttons.
+  EXPECT_EQ(backend_.calls, (std::vector<std::string>{"keyboard+4", "mouse+4"}));
+  sendAllEight();
   EXPECT_EQ(window_->HookCounts().macroRecorder, 8);
   // Messages without a handler change nothing.
   Send(HookMessageId(HookMessage::kMouMsMacro), kWmLButtonDown, reinterpret_cast<intptr_t>(&button));
   EXPECT_EQ(window_->HookCounts().macroRecorder, 8);
+
+  backend_.calls.clear();
+  stop->Activate();
+  QApplication::processEvents();
+  EXPECT_EQ(backend_.calls, (std::vector<std::string>{"keyboard-", "mouse-"}));
+  EXPECT_FALSE(CDeviceHook::State().keyboardHookInstalled);
+  sendAllEight();
+  EXPECT_EQ(window_->HookCounts().macroRecorder, 8);
+}
+
+TEST_F(HookDispatchTest, ARecordingEndsWithTheSelectionOfAnotherDeviceAndItsHookGoes) {
+  CVantiroUSBDevice* device = OpenWithDevice();
+  ASSERT_NE(device, nullptr);
+  auto* start = qobject_cast<CButtonUI*>(CPaintManagerUI::FindSubControlByName(device, "macro_btn_starredio"));
+  ASSERT_NE(start, nullptr);
+  start->Activate();
+  QApplication::processEvents();
+  ASSERT_TRUE(CDeviceHook::State().keyboardHookInstalled);
+  ASSERT_EQ(CDeviceHook::State().mode, HookMode::kKbMacro);
+  // While recording the selector is locked; another device chosen anyway
+  // (the device list itself) ends the recording.
+  CControlUI* selector = window_->FindControl("device_select_layout");
+  ASSERT_NE(selector, nullptr);
+  EXPECT_FALSE(selector->IsEnabled());
+  window_->Devices()->SelectNext();
+  QApplication::processEvents();
+  EXPECT_FALSE(CDeviceHook::State().keyboardHookInstalled);
+  EXPECT_TRUE(selector->IsEnabled());
+  EXPECT_TRUE(start->IsVisible());
+}
+
+TEST_F(HookDispatchTest, ARecordingEndsAndItsHookGoesWhenTheDeviceIsUnplugged) {
+  CVantiroUSBDevice* device = OpenWithDevice();
+  ASSERT_NE(device, nullptr);
+  auto* start = qobject_cast<CButtonUI*>(CPaintManagerUI::FindSubControlByName(device, "macro_btn_starredio"));
+  ASSERT_NE(start, nullptr);
+  start->Activate();
+  QApplication::processEvents();
+  ASSERT_TRUE(CDeviceHook::State().keyboardHookInstalled);
+  // The page with the recording panel goes with its device: no key stays
+  // swallowed for a panel that is gone.
+  std::shared_ptr<emu::Emulator> emulator = InstalledEmulator();
+  ASSERT_NE(emulator, nullptr);
+  emulator->PlugCable(0, false);
+  window_->ScanOnce();
+  testing::SpinUntil([] { return !CDeviceHook::State().keyboardHookInstalled; }, 2000);
+  EXPECT_FALSE(CDeviceHook::State().keyboardHookInstalled);
+  EXPECT_FALSE(CDeviceHook::State().hookDllActive);
+  KbdLlHookStruct key;
+  key.scanCode = 0x1E;
+  Send(HookMessageId(HookMessage::kKeyKbMacro), kWmKeyDown, reinterpret_cast<intptr_t>(&key));
+  EXPECT_EQ(window_->HookCounts().macroRecorder, 0);
 }
 
 TEST_F(HookDispatchTest, GameEffectStaysUntilTheHoldAfterTheLastMessage) {

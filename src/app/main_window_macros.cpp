@@ -181,6 +181,9 @@ bool CMainWnd::ReportMacroList(macro::MacroListResult result) {
     case macro::MacroListResult::kOk:
       if (statusReport_.starts_with("status_macro_") || statusReport_ == "message_text_5") ClearStatusReport();
       return true;
+    case macro::MacroListResult::kLimitReached:
+      ShowStatusReport("status_macro_limit");
+      return false;
     case macro::MacroListResult::kNameInUse:
       ShowStatusReport("message_text_5");
       return false;
@@ -195,7 +198,7 @@ bool CMainWnd::ReportMacroList(macro::MacroListResult result) {
       ShowStatusReport("status_macro_write_failed");
       return false;
     default:
-      // 50 macros, a blank name, nothing selected: nothing to say.
+      // A blank name, nothing selected: nothing to say.
       return false;
   }
 }

@@ -2,7 +2,9 @@
 
 #include <json/json.h>
 
+#include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -672,7 +674,14 @@ macro::RecordOutcome CMacroControlUI::OnMouseEvent(macro::RecordVariant variant,
   input.xButton = static_cast<uint16_t>(record.mouseData >> 16);
   if (wParam == kWmLButtonDown || wParam == kWmLButtonUp) {
     const QPointer<CControlUI>& stop = Bound().stopButton;
-    input.onStopButton = stop && stop->IsVisible() && stop->GetScreenRect().contains(QPoint(record.x, record.y));
+    // The hook reports the desktop's own pixels; Qt places controls in
+    // device-independent pixels, which differ on a scaled screen.
+    if (stop && stop->IsVisible()) {
+      const qreal ratio = stop->devicePixelRatioF();
+      const QRect rect = stop->GetScreenRect();
+      const QRectF pixels(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio);
+      input.onStopButton = pixels.contains(QPointF(record.x, record.y));
+    }
   }
   const size_t sizeBefore = recorder_.Rows().size();
   const std::optional<size_t> selectionBefore = recorder_.Selection();

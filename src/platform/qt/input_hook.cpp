@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
 #include <array>
 #include <optional>
 #include <utility>
@@ -456,7 +457,10 @@ class CFallbackFilter final : public QObject {
     // A double click is the second press.
     const QEvent::Type asType = type == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : type;
     if (seen_.Repeats(asType, mouseEvent->timestamp(), static_cast<int>(button)) || messageId_ == 0) return;
-    const QPointF global = mouseEvent->globalPosition();
+    // The X hook reports the desktop's own pixels: so does this one, on a
+    // scaled screen too.
+    const QScreen* screen = QGuiApplication::screenAt(mouseEvent->globalPosition().toPoint());
+    const QPointF global = mouseEvent->globalPosition() * (screen != nullptr ? screen->devicePixelRatio() : 1.0);
     uintptr_t wParam = 0;
     MouseHookStructEx record;
     if (!TranslateX11Button(button, asType == QEvent::MouseButtonPress, static_cast<int32_t>(global.x()),

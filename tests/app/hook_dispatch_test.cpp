@@ -96,6 +96,16 @@ class HookDispatchTest : public testing::MainWindowFixture {
     return static_cast<uint8_t>(device.LightEngine().GetSettings().extra16 >> 8);
   }
 
+  // Clicks the record button of the device's macro panel; the button, or
+  // null when the page has none.
+  static CControlUI* StartRecording(CVantiroUSBDevice& device) {
+    auto* start = qobject_cast<CButtonUI*>(CPaintManagerUI::FindSubControlByName(&device, "macro_btn_starredio"));
+    if (start == nullptr) return nullptr;
+    start->Activate();
+    QApplication::processEvents();
+    return start;
+  }
+
   // Runs the event loop until the restore timer has fired or `limitMs` passed.
   void WaitForRestore(int limitMs) {
     const int before = window_->HookCounts().gameRestores;
@@ -206,10 +216,8 @@ TEST_F(HookDispatchTest, RecordingMessagesReachOnlyARecordingMacroPanel) {
 TEST_F(HookDispatchTest, ARecordingEndsWithTheSelectionOfAnotherDeviceAndItsHookGoes) {
   CVantiroUSBDevice* device = OpenWithDevice();
   ASSERT_NE(device, nullptr);
-  auto* start = qobject_cast<CButtonUI*>(CPaintManagerUI::FindSubControlByName(device, "macro_btn_starredio"));
+  CControlUI* start = StartRecording(*device);
   ASSERT_NE(start, nullptr);
-  start->Activate();
-  QApplication::processEvents();
   ASSERT_TRUE(CDeviceHook::State().keyboardHookInstalled);
   ASSERT_EQ(CDeviceHook::State().mode, HookMode::kKbMacro);
   // While recording the selector is locked; another device chosen anyway
@@ -227,10 +235,8 @@ TEST_F(HookDispatchTest, ARecordingEndsWithTheSelectionOfAnotherDeviceAndItsHook
 TEST_F(HookDispatchTest, ARecordingEndsAndItsHookGoesWhenTheDeviceIsUnplugged) {
   CVantiroUSBDevice* device = OpenWithDevice();
   ASSERT_NE(device, nullptr);
-  auto* start = qobject_cast<CButtonUI*>(CPaintManagerUI::FindSubControlByName(device, "macro_btn_starredio"));
+  CControlUI* start = StartRecording(*device);
   ASSERT_NE(start, nullptr);
-  start->Activate();
-  QApplication::processEvents();
   ASSERT_TRUE(CDeviceHook::State().keyboardHookInstalled);
   // The page with the recording panel goes with its device: no key stays
   // swallowed for a panel that is gone.

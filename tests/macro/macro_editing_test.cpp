@@ -15,11 +15,13 @@
 #include "macro/macro_files.h"
 #include "platform/atomic_file.h"
 #include "profile/json_file.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 namespace ririr::macro {
 namespace {
 
+using testing::FailingWrites;
 using testing::TempFolder;
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -60,22 +62,6 @@ std::vector<std::string> NamesOf(const std::string& folder) {
   for (const MacroListEntry& entry : ReadMacroList(folder)) names.push_back(entry.name);
   return names;
 }
-
-// Makes the atomic writes of paths ending in `suffix` fail for the life of
-// the object.
-class FailingWrites {
- public:
-  explicit FailingWrites(std::string suffix)
-      : previous_(SetAtomicWriteHookForTesting([suffix](AtomicWriteStage, const std::string& path) {
-          return !(path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0);
-        })) {}
-  ~FailingWrites() { SetAtomicWriteHookForTesting(previous_); }
-  FailingWrites(const FailingWrites&) = delete;
-  FailingWrites& operator=(const FailingWrites&) = delete;
-
- private:
-  AtomicWriteHook previous_;
-};
 
 // Makes a folder read-only for the life of the object.
 class ReadOnlyFolder {

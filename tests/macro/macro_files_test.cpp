@@ -11,11 +11,13 @@
 
 #include "platform/atomic_file.h"
 #include "profile/json_file.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 namespace ririr::macro {
 namespace {
 
+using testing::FailingWrites;
 using testing::TempFolder;
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -33,19 +35,6 @@ Json::Value ReadBack(const std::string& path) {
   EXPECT_TRUE(ParseJsonText(ReadText(path), value)) << path;
   return value;
 }
-
-// Makes every atomic write fail for the life of the object.
-class FailingWrites {
- public:
-  FailingWrites()
-      : previous_(SetAtomicWriteHookForTesting([](AtomicWriteStage, const std::string&) { return false; })) {}
-  ~FailingWrites() { SetAtomicWriteHookForTesting(previous_); }
-  FailingWrites(const FailingWrites&) = delete;
-  FailingWrites& operator=(const FailingWrites&) = delete;
-
- private:
-  AtomicWriteHook previous_;
-};
 
 TEST(ReadMacroList, ReadsEntriesInOrderWithTheirPositions) {
   TempFolder folder;

@@ -20,6 +20,7 @@
 #include "macro/panel/macro_panel_register.h"
 #include "platform/atomic_file.h"
 #include "profile/json_file.h"
+#include "support/failing_writes.h"
 #include "support/notification_recorder.h"
 #include "support/temp_folder.h"
 #include "ui/button.h"
@@ -45,21 +46,6 @@ inline std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// Makes the atomic writes of paths ending in `suffix` fail while it lives.
-class FailingWrites {
- public:
-  explicit FailingWrites(std::string suffix)
-      : previous_(SetAtomicWriteHookForTesting([suffix](AtomicWriteStage, const std::string& path) {
-          return !(path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0);
-        })) {}
-  ~FailingWrites() { SetAtomicWriteHookForTesting(previous_); }
-  FailingWrites(const FailingWrites&) = delete;
-  FailingWrites& operator=(const FailingWrites&) = delete;
-
- private:
-  AtomicWriteHook previous_;
-};
 
 class MacroPanelTest : public ::testing::Test {
  protected:

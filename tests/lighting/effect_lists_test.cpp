@@ -3,26 +3,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "lighting/light_kinds.h"
+#include "support/text_file.h"
 #include "support/temp_folder.h"
 
 namespace ririr::lighting {
 namespace {
 
 using testing::TempFolder;
+using testing::WriteText;
 
 const std::string kShippedFile = std::string(RIRIR_FIXTURES_DIR) + "/../../data/DefaultData/default_light.json";
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 std::vector<std::string> Names(const std::vector<LightEffect>& effects) {
   std::vector<std::string> names;

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,6 +13,7 @@
 #include "macro/macro_files.h"
 #include "platform/atomic_file.h"
 #include "profile/json_file.h"
+#include "support/text_file.h"
 #include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
@@ -22,17 +21,9 @@ namespace ririr::macro {
 namespace {
 
 using testing::FailingWrites;
+using testing::ReadText;
 using testing::TempFolder;
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::WriteText;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 

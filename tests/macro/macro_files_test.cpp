@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "profile/json_file.h"
+#include "support/text_file.h"
 #include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
@@ -18,17 +17,9 @@ namespace ririr::macro {
 namespace {
 
 using testing::FailingWrites;
+using testing::ReadText;
 using testing::TempFolder;
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::WriteText;
 
 Json::Value ReadBack(const std::string& path) {
   Json::Value value;

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +18,7 @@
 #include "macro/panel/macro_panel_register.h"
 #include "platform/atomic_file.h"
 #include "profile/json_file.h"
+#include "support/text_file.h"
 #include "support/failing_writes.h"
 #include "support/notification_recorder.h"
 #include "support/temp_folder.h"
@@ -35,16 +34,6 @@ namespace ririr::testing {
 
 inline macro::MacroEvent Ev(int type, int button, bool down, uint32_t delay = 0) {
   return macro::MacroEvent{type, button, down, delay};
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class MacroPanelTest : public ::testing::Test {

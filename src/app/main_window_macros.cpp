@@ -36,6 +36,30 @@ constexpr RecordTrigger kRecordTriggers[] = {
     {"macro_action_edit", macro::RecordVariant::kEditSingle, 3},
 };
 
+// The buttons that move or delete rows.
+struct RowButton {
+  const char* name;
+  void (CMacroControlUI::*operation)();
+};
+constexpr RowButton kRowButtons[] = {
+    {"macro_btn_up", &CMacroControlUI::MoveRowUp},         {"macro_btn_down", &CMacroControlUI::MoveRowDown},
+    {"macro_btn_uptop", &CMacroControlUI::MoveRowTop},     {"macro_btn_downbottom", &CMacroControlUI::MoveRowBottom},
+    {"macro_btn_delete", &CMacroControlUI::DeleteRow},     {"macro_btn_deleteall", &CMacroControlUI::DeleteAllRows},
+};
+
+// The buttons that insert a mouse move, with its direction.
+constexpr uint16_t kMouseMoveMessage = 0x200;
+struct MoveButton {
+  const char* name;
+  int variant;  // 0 left, 1 right, 2 up, 3 down
+};
+constexpr MoveButton kMoveButtons[] = {
+    {"macro_inset_moveleftkey_btn", 0},
+    {"macro_inset_moverightkey_btn", 1},
+    {"macro_inset_moveupkey_btn", 2},
+    {"macro_inset_movedownkey_btn", 3},
+};
+
 HookMode HookModeOf(macro::RecordVariant variant) {
   switch (variant) {
     case macro::RecordVariant::kWhole: return HookMode::kKbMacro;
@@ -96,6 +120,17 @@ bool CMainWnd::RouteMacroPanel(CVantiroUSBDevice& device, TNotifyUI& msg) {
 bool CMainWnd::OnMacroButton(CVantiroUSBDevice& device, CMacroControlUI& panel, const std::string& name) {
   // Row operations save at once.
   const auto saved = [this, &panel] { ReportMacroSave(panel.SaveMacro()); };
+  for (const RowButton& button : kRowButtons) {
+    if (!NameEquals(name, button.name)) continue;
+    (panel.*button.operation)();
+    saved();
+    return true;
+  }
+  for (const MoveButton& button : kMoveButtons) {
+    if (!NameEquals(name, button.name)) continue;
+    if (panel.InsertMouseEvent(kMouseMoveMessage, button.variant)) saved();
+    return true;
+  }
   FileDialogRequest request;
   request.filter = "Macro Files(*.mac)|*.mac;";
   request.defaultExtension = "mac";
@@ -125,31 +160,6 @@ bool CMainWnd::OnMacroButton(CVantiroUSBDevice& device, CMacroControlUI& panel, 
     if (!path.empty() && panel.ExportMacro(path) != macro::MacroListResult::kOk) {
       ShowStatusReport("status_macro_not_exported");
     }
-  } else if (NameEquals(name, "macro_btn_up")) {
-    panel.MoveRowUp();
-    saved();
-  } else if (NameEquals(name, "macro_btn_down")) {
-    panel.MoveRowDown();
-    saved();
-  } else if (NameEquals(name, "macro_btn_uptop")) {
-    panel.MoveRowTop();
-    saved();
-  } else if (NameEquals(name, "macro_btn_downbottom")) {
-    panel.MoveRowBottom();
-    saved();
-  } else if (NameEquals(name, "macro_btn_delete")) {
-    panel.DeleteRow();
-    saved();
-  } else if (NameEquals(name, "macro_btn_deleteall")) {
-    panel.DeleteAllRows();
-    saved();
-  } else if (NameEquals(name, "macro_inset_moveleftkey_btn") || NameEquals(name, "macro_inset_moverightkey_btn") ||
-             NameEquals(name, "macro_inset_moveupkey_btn") || NameEquals(name, "macro_inset_movedownkey_btn")) {
-    const int variant = NameEquals(name, "macro_inset_moveleftkey_btn")    ? 0
-                        : NameEquals(name, "macro_inset_moverightkey_btn") ? 1
-                        : NameEquals(name, "macro_inset_moveupkey_btn")    ? 2
-                                                                           : 3;
-    if (panel.InsertMouseEvent(0x200, variant)) saved();
   } else {
     return false;
   }

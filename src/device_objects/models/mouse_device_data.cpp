@@ -26,6 +26,8 @@ void CVantiroMouseDevice::RefreshNameLists() {
   areaEffectNames_ = lists.areaNames;
   userEffectNames_ = lighting::ReadUserEffectNames(folder + lighting::kUserLightFileName, GetKindIndex());
   FillPanelLists();
+  // The buttons' labels name the macros they play.
+  RefreshKeyLabels();
   // The macro combo was filled again: the key on show shows its macro again.
   if (CKeySetControlUI* keys = KeyPanel(); keys != nullptr && keys->IsVisible()) ShowKeyPanel();
 }

@@ -1,6 +1,7 @@
 // The main window on the offscreen platform for the app tests: the program's
 // own skin and language list, emulated mouse and keyboard, a settings file
-// of its own, no scan thread (tests scan with ScanOnce).
+// and data and configuration folders of its own, no scan thread (tests scan
+// with ScanOnce).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,11 +9,13 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_entry.h"
 #include "app/main_window.h"
 #include "backends/hid_backend_select.h"
+#include "support/temp_folder.h"
 #include "ui/resource_manager.h"
 
 namespace ririr::testing {
@@ -24,6 +27,10 @@ class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
+    // Profiles, macros and kept key slots go to the test's folder, never to
+    // the user's.
+    dataHome_.emplace("XDG_DATA_HOME", folder_.filePath("data").toUtf8().constData());
+    configHome_.emplace("XDG_CONFIG_HOME", folder_.filePath("config").toUtf8().constData());
     CResourceManager::Instance().SetSkinFolder(SourceData() + "skin/");
     RegisterApplicationControls();
     RegisterApplicationMessages();
@@ -43,6 +50,8 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   QTemporaryDir folder_;
+  std::optional<ScopedEnv> dataHome_;
+  std::optional<ScopedEnv> configHome_;
   MainWindowOptions options_;
 };
 

@@ -39,12 +39,15 @@ constexpr RecordTrigger kRecordTriggers[] = {
 // The buttons that move or delete rows.
 struct RowButton {
   const char* name;
-  void (CMacroControlUI::*operation)();
+  void (*operation)(CMacroControlUI& panel);
 };
 constexpr RowButton kRowButtons[] = {
-    {"macro_btn_up", &CMacroControlUI::MoveRowUp},         {"macro_btn_down", &CMacroControlUI::MoveRowDown},
-    {"macro_btn_uptop", &CMacroControlUI::MoveRowTop},     {"macro_btn_downbottom", &CMacroControlUI::MoveRowBottom},
-    {"macro_btn_delete", &CMacroControlUI::DeleteRow},     {"macro_btn_deleteall", &CMacroControlUI::DeleteAllRows},
+    {"macro_btn_up", [](CMacroControlUI& panel) { panel.MoveRowUp(); }},
+    {"macro_btn_down", [](CMacroControlUI& panel) { panel.MoveRowDown(); }},
+    {"macro_btn_uptop", [](CMacroControlUI& panel) { panel.MoveRowTop(); }},
+    {"macro_btn_downbottom", [](CMacroControlUI& panel) { panel.MoveRowBottom(); }},
+    {"macro_btn_delete", [](CMacroControlUI& panel) { panel.DeleteRow(); }},
+    {"macro_btn_deleteall", [](CMacroControlUI& panel) { panel.DeleteAllRows(); }},
 };
 
 // The buttons that insert a mouse move, with its direction.
@@ -122,7 +125,7 @@ bool CMainWnd::OnMacroButton(CVantiroUSBDevice& device, CMacroControlUI& panel, 
   const auto saved = [this, &panel] { ReportMacroSave(panel.SaveMacro()); };
   for (const RowButton& button : kRowButtons) {
     if (!NameEquals(name, button.name)) continue;
-    (panel.*button.operation)();
+    button.operation(panel);
     saved();
     return true;
   }

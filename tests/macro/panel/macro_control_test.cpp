@@ -368,7 +368,9 @@ TEST_F(MacroPanelTest, ImportShowsTheCopyAndExportCopiesTheSavedFile) {
 }
 
 TEST_F(MacroPanelTest, RowOperationsMoveTheSelectedRowAndTheSaveFollows) {
-  using Op = void (CMacroControlUI::*)();
+  // Plain functions rather than pointers to members: the undefined-behaviour
+  // sanitizer of the compiler in use misreads calls through the latter.
+  using Op = void (*)(CMacroControlUI&);
   struct Case {
     const char* name;
     Op op;
@@ -377,23 +379,23 @@ TEST_F(MacroPanelTest, RowOperationsMoveTheSelectedRowAndTheSaveFollows) {
     std::optional<size_t> selectedAfter;
   };
   const Case cases[] = {
-      {"up", &CMacroControlUI::MoveRowUp, 2, {kA, kC, kB, kD, kE}, 1},
-      {"first up", &CMacroControlUI::MoveRowUp, 0, {kA, kB, kC, kD, kE}, 0},
-      {"down", &CMacroControlUI::MoveRowDown, 1, {kA, kC, kB, kD, kE}, 2},
-      {"last down", &CMacroControlUI::MoveRowDown, 4, {kA, kB, kC, kD, kE}, 4},
-      {"top", &CMacroControlUI::MoveRowTop, 3, {kD, kA, kB, kC, kE}, 0},
-      {"bottom", &CMacroControlUI::MoveRowBottom, 1, {kA, kC, kD, kE, kB}, 4},
-      {"delete", &CMacroControlUI::DeleteRow, 2, {kA, kB, kD, kE}, 2},
-      {"delete last", &CMacroControlUI::DeleteRow, 4, {kA, kB, kC, kD}, 3},
-      {"delete all", &CMacroControlUI::DeleteAllRows, 2, {}, std::nullopt},
-      {"up without selection", &CMacroControlUI::MoveRowUp, std::nullopt, {kA, kB, kC, kD, kE}, std::nullopt},
-      {"delete without selection", &CMacroControlUI::DeleteRow, std::nullopt, {kA, kB, kC, kD, kE}, std::nullopt},
+      {"up", [](CMacroControlUI& p) { p.MoveRowUp(); }, 2, {kA, kC, kB, kD, kE}, 1},
+      {"first up", [](CMacroControlUI& p) { p.MoveRowUp(); }, 0, {kA, kB, kC, kD, kE}, 0},
+      {"down", [](CMacroControlUI& p) { p.MoveRowDown(); }, 1, {kA, kC, kB, kD, kE}, 2},
+      {"last down", [](CMacroControlUI& p) { p.MoveRowDown(); }, 4, {kA, kB, kC, kD, kE}, 4},
+      {"top", [](CMacroControlUI& p) { p.MoveRowTop(); }, 3, {kD, kA, kB, kC, kE}, 0},
+      {"bottom", [](CMacroControlUI& p) { p.MoveRowBottom(); }, 1, {kA, kC, kD, kE, kB}, 4},
+      {"delete", [](CMacroControlUI& p) { p.DeleteRow(); }, 2, {kA, kB, kD, kE}, 2},
+      {"delete last", [](CMacroControlUI& p) { p.DeleteRow(); }, 4, {kA, kB, kC, kD}, 3},
+      {"delete all", [](CMacroControlUI& p) { p.DeleteAllRows(); }, 2, {}, std::nullopt},
+      {"up without selection", [](CMacroControlUI& p) { p.MoveRowUp(); }, std::nullopt, {kA, kB, kC, kD, kE}, std::nullopt},
+      {"delete without selection", [](CMacroControlUI& p) { p.DeleteRow(); }, std::nullopt, {kA, kB, kC, kD, kE}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShowMacro({kA, kB, kC, kD, kE});
     ASSERT_TRUE(panel->SelectRow(c.selected));
-    (panel->*c.op)();
+    c.op(*panel);
     EXPECT_EQ(panel->Rows(), c.rows);
     EXPECT_EQ(panel->SelectedRow(), c.selectedAfter);
     ExpectRowsShown();

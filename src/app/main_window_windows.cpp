@@ -25,8 +25,8 @@ namespace {
 constexpr int kSettingsRightGap = 30;
 constexpr int kSettingsTopGap = 60;
 
-// The scale handed to a sub-window: the main window's, when it is one the
-// skin supports.
+// The scale handed to a sub-window: the main window's (the display scale it
+// took), when it is one the skin supports.
 int SubWindowScale(int dpi, const char* errorLine) {
   if (IsSupportedDpi(dpi)) return dpi;
   DebugLog(errorLine);
@@ -86,7 +86,7 @@ void CMainWnd::OpenSettings(bool centred) {
   if (!window->Create(this, "SetWnd", QSize(CSetWnd::kWidth, CSetWnd::kHeight), true)) {
     DebugLog("main window: the settings window cannot be built");
   } else {
-    window->SetDPI(SubWindowScale(uiDpi_, "SET_WND DPI SET ERROR"));
+    window->SetDPI(SubWindowScale(GetDPI(), "SET_WND DPI SET ERROR"));
     if (centred) {
       CentreOnScreen(*window, *this);
     } else {
@@ -110,7 +110,7 @@ void CMainWnd::OpenAbout() {
   if (!window->Create(this, "  ", QSize(CAboutWnd::kWidth, CAboutWnd::kHeight), true)) {
     DebugLog("main window: the about window cannot be built");
   } else {
-    window->SetDPI(SubWindowScale(uiDpi_, "ABOUT_WND DPI SET ERROR"));
+    window->SetDPI(SubWindowScale(GetDPI(), "ABOUT_WND DPI SET ERROR"));
     CentreOnScreen(*window, *this);
     window->ShowModal();
   }

@@ -162,6 +162,30 @@ TEST_F(SubWindowsTest, EachWayOpensOneSettingsWindowWhereItShould) {
   EXPECT_EQ(log_->made, 3);
 }
 
+TEST_F(SubWindowsTest, SubWindowsOpenAtTheMainWindowsScale) {
+  auto window = Open();
+  for (const int dpi : {144, 96}) {
+    SCOPED_TRACE(dpi);
+    ASSERT_TRUE(window->SetDPI(dpi));
+    QSize settingsSize;
+    int settingsDpi = 0;
+    ASSERT_TRUE(WithModal("SetWnd", [&] { PostMessage(window->GetHandle(), kWmOpenSettings, 0, 0); },
+                          [&](WindowImplBase& settings) {
+                            settingsDpi = settings.GetDPI();
+                            settingsSize = settings.size();
+                            Click(settings, "closebtn");
+                          }));
+    EXPECT_EQ(settingsDpi, dpi);
+    EXPECT_EQ(settingsSize, QSize(CSetWnd::kWidth * dpi / 96, CSetWnd::kHeight * dpi / 96));
+    int aboutDpi = 0;
+    ASSERT_TRUE(WithModal("AboutWnd", [&] { MenuCommand(*window, "about_menu"); }, [&](WindowImplBase& about) {
+      aboutDpi = about.GetDPI();
+      Click(about, "closebtn");
+    }));
+    EXPECT_EQ(aboutDpi, dpi);
+  }
+}
+
 TEST_F(SubWindowsTest, TheUpdateRowsAreTheConnectedProductsAndTheProgram) {
   auto window = Open();
   window->ScanOnce();

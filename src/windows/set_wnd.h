@@ -90,7 +90,7 @@ class CSetWnd : public WindowImplBase {
   // Stops the source within kStopBoundMs (nothing when it is not running).
   void StopUpdateCheck();
   bool IsChecking() const { return checking_; }
-  // How many checks were started and how often the source was stopped.
+  // How many checks were started.
   int ChecksStarted() const { return checksStarted_; }
   UpdatePageState PageState() const { return pageState_; }
   // The rows as shown.

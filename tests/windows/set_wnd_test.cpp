@@ -275,6 +275,7 @@ TEST_F(SetWndTest, CheckAgainAsksAnewWithEveryRowCheckingUntilAnswered) {
   // While it runs, the button does nothing.
   Click(*window, "update_check_btn");
   EXPECT_EQ(source_->starts.size(), 2u);
+  EXPECT_EQ(window->ChecksStarted(), 2);
 
   source_->progress = {{Answer("MS", "V0105", "V0105", UpdateRowStatus::kSame)}, true};
   window->PollUpdateSource();

@@ -397,6 +397,8 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
     showMaximized();
   } else if (NameEquals(name, "restorebtn")) {
     showNormal();
+  } else if (NameEquals(name, "setbtn")) {
+    OpenSettings(false);
   } else if (NameEquals(name, "nodevice_ok_btn")) {
     HideOrMinimise();
   } else if (NameEquals(name, "control_light_status")) {
@@ -1012,7 +1014,7 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
       return 0;
     case kWmOpenSettings:
       handled = true;
-      NotYetBuilt("settings window");
+      OpenSettings(true);
       return 0;
     case kWmClearUpdateBadge:
       handled = true;
@@ -1118,9 +1120,9 @@ void CMainWnd::OnMenuCommand(uintptr_t wParam) {
   if (NameEquals(record->name, "exit")) {
     Exit();
   } else if (NameEquals(record->name, "about_menu")) {
-    NotYetBuilt("about window");
+    OpenAbout();
   } else if (NameEquals(record->name, "setwnd_menu")) {
-    NotYetBuilt("settings window");
+    OpenSettings(true);
   } else if (!OnMacroMenuCommand(record->name)) {
     NotYetBuilt(record->name);
   }

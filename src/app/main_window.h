@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@
 #include "ui/language_manager.h"
 #include "ui/tray_icon.h"
 #include "ui/window.h"
+#include "windows/about_wnd.h"
+#include "windows/set_wnd.h"
+#include "windows/shell_messages.h"
+#include "windows/update_source.h"
 
 namespace ririr {
 
@@ -50,9 +55,7 @@ inline constexpr const char* kAudioRecorderCommand = "{7C21B04E-5D3A-4f8e-A61C-2
 // Private messages of the main window.
 inline constexpr uint32_t kWmKeyHookSwitch = 0x041E;
 inline constexpr uint32_t kWmShowProgress = 0x0C00;
-inline constexpr uint32_t kWmLanguageChanged = 0x0C11;
 inline constexpr uint32_t kWmOpenSettings = 0x0C15;
-inline constexpr uint32_t kWmClearUpdateBadge = 0x0C16;
 inline constexpr uint32_t kWmIgnoredD02 = 0x0D02;
 
 // Window timers.
@@ -89,6 +92,14 @@ struct MainWindowOptions {
   // SIGTERM and SIGINT end the program as the tray menu's "exit" does (the
   // program sets it; tests leave it off).
   bool exitOnTerminationSignal = false;
+  // Makes the update source of each settings window; empty: no update
+  // service is configured (the rows say so).
+  UpdateSourceFactory updateSource;
+  // Opens the download addresses of the settings window; empty: the
+  // desktop's URL opener.
+  std::function<bool(std::string_view url)> openUrl;
+  // The settings window's check-date file; empty: the user data folder's.
+  std::string checkDateFile;
 };
 
 // What became of the hook and game messages so far (the parts that receive
@@ -163,6 +174,20 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   CTrayIcon& Tray() { return tray_; }
   CLanguageManager& Languages() { return languages_; }
   uint32_t WakeUpMessage() const { return wakeUpMessage_; }
+
+  // --- sub-windows (main_window_windows.cpp); each is modal and opens once
+  // at a time: a second request while it is open does nothing.
+  // Centred on the screen (tray menu, kWmOpenSettings), or at the top right
+  // of this window (the caption's "setbtn").
+  void OpenSettings(bool centred);
+  void OpenAbout();
+  CSetWnd* SettingsWindow() const { return settingsWnd_.data(); }
+  CAboutWnd* AboutWindow() const { return aboutWnd_.data(); }
+  // The rows the update page asks about: each connected product with a
+  // firmware version, and the program.
+  std::vector<UpdateModelEntry> UpdateRowsToCheck() const;
+  // The connected products with their firmware versions, for the about window.
+  std::vector<ProductVersion> ConnectedProductVersions() const;
 
   // --- IDeviceManagerHost
   void OnDeviceListRefresh() override;
@@ -295,6 +320,9 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   QPointer<CVantiroUSBDevice> recordingDevice_;
   std::string statusReport_;  // the report on the status line, "" when none
   std::vector<std::pair<uint32_t, uintptr_t>> heldDeviceMessages_;
+
+  QPointer<CSetWnd> settingsWnd_;
+  QPointer<CAboutWnd> aboutWnd_;
 
   uint32_t wakeUpMessage_ = 0;
   uint32_t updaterStatusMessage_ = 0;

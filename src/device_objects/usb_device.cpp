@@ -60,6 +60,11 @@ CControlUI* CVantiroUSBDevice::GetInterface(std::string_view name) {
 
 void CVantiroUSBDevice::Notify(TNotifyUI& /*msg*/) {}
 
+uint16_t CVantiroUSBDevice::FirmwareVersion() {
+  CHidDevice& cable = commandChannel_.Wired();
+  return commandChannel_.Opened() && cable.IsOpen() ? cable.Attributes().VersionNumber : 0;
+}
+
 // --- identity and counts
 
 void CVantiroUSBDevice::SetKeyCount(int count) {

@@ -261,6 +261,10 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   // After a language change: texts the page composes from language entries
   // (rather than showing one key) are built again. The base shows none.
   virtual void ReloadLanguageTexts() {}
+  // The firmware version the product reports: the HID version number of the
+  // cable interface of the command channel; 0 while that interface is not
+  // open (through its receiver alone a product does not report its own).
+  virtual uint16_t FirmwareVersion();
   // Stores the type and shows its pages in "device_function_switch" and
   // "device_key_function_switch" (when both exist).
   virtual void SetFunctionPage(int type);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/combo.h"
 #include "ui/container.h"
 #include "ui/paint_manager.h"
 
@@ -31,7 +32,8 @@ inline void LayOutAll(CControlUI* root) {
 
 inline void ExpectEverythingShownInside(const CPaintManagerUI& manager, CControlUI* control, const std::string& where) {
   auto* container = qobject_cast<CContainerUI*>(control);
-  if (container == nullptr) return;
+  // A combo's items are shown in its drop-down, not inside the combo.
+  if (container == nullptr || qobject_cast<CComboUI*>(control) != nullptr) return;
   std::vector<CControlUI*> shown;
   if (auto* tabs = qobject_cast<CTabLayoutUI*>(container)) {
     if (tabs->GetCurSel() >= 0) shown.push_back(tabs->GetItemAt(tabs->GetCurSel()));

@@ -179,6 +179,8 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   // at a time: a second request while it is open does nothing.
   // Centred on the screen (tray menu, kWmOpenSettings), or at the top right
   // of this window (the caption's "setbtn").
+  // The update source of a settings window as the user's settings configure it.
+  std::unique_ptr<IUpdateSource> ConfiguredUpdateSource();
   void OpenSettings(bool centred);
   void OpenAbout();
   CSetWnd* SettingsWindow() const { return settingsWnd_.data(); }

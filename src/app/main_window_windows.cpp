@@ -7,6 +7,10 @@
 #include <utility>
 
 #include "app/main_window.h"
+
+#include "net/update_service.h"
+#include "platform/settings_store.h"
+#include "windows/net_update_source.h"
 #include "device/device_tables.h"
 #include "device_objects/device_option.h"
 #include "device_objects/usb_device.h"
@@ -70,6 +74,19 @@ std::vector<UpdateModelEntry> CMainWnd::UpdateRowsToCheck() const {
   return BuildUpdateRows(table, connected, ApplicationVersionNumber(table.back().versionText));
 }
 
+std::unique_ptr<IUpdateSource> CMainWnd::ConfiguredUpdateSource() {
+  // The service is the user's choice: its address in the settings (or
+  // RIRIR_UPDATE_URL); without one nobody is asked. Certificates are checked
+  // unless the user turned that off.
+  std::string stored;
+  settings_->GetString(kApplicationSettingsKey, kUpdateServiceValueName, stored);
+  uint32_t lenient = 0;
+  settings_->GetDword(kApplicationSettingsKey, kUpdateUntrustedCertificatesValueName, lenient);
+  HttpClientSettings client;
+  client.verifyServerCertificate = lenient == 0;
+  return std::make_unique<CNetUpdateSource>(UpdateServiceUrl(ConfiguredUpdateService(stored)), client);
+}
+
 void CMainWnd::OpenSettings(bool centred) {
   if (settingsWnd_ || shutDown_) return;
   SetWndOptions options;
@@ -77,7 +94,7 @@ void CMainWnd::OpenSettings(bool centred) {
   options.languageIndex = languageIndex_;
   options.languageConfig = options_.languageConfig;
   options.updateRows = UpdateRowsToCheck();
-  if (options_.updateSource) options.updateSource = options_.updateSource();
+  options.updateSource = options_.updateSource ? options_.updateSource() : ConfiguredUpdateSource();
   options.openUrl = options_.openUrl;
   options.checkDateFile = options_.checkDateFile;
   // On the heap: should this window go first, it takes its children along.

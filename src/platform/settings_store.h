@@ -33,6 +33,11 @@ namespace ririr {
 inline constexpr std::string_view kApplicationSettingsKey = "SOFTWARE\\Ririr ezudoror";
 // The value holding the "Language_ID" of the chosen language.
 inline constexpr std::string_view kLanguageValueName = "LANGUAGE";
+// The update service the user chose (a host or an http(s) address; none:
+// no service is asked), and whether its certificate may be one nobody
+// vouches for (1) rather than checked (0, the default).
+inline constexpr std::string_view kUpdateServiceValueName = "UpdateService";
+inline constexpr std::string_view kUpdateUntrustedCertificatesValueName = "UpdateAllowUntrustedCertificates";
 
 class CSettingsStore {
  public:

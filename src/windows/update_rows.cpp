@@ -133,19 +133,6 @@ bool IsWebAddress(std::string_view url) {
   return !host.empty() && host.front() != ':';
 }
 
-std::string FormatCheckDate(int year, int month, int day) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%d-%d-%d", year, month, day);
-  return text;
-}
-
-std::string TodayCheckDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return {};
-  return FormatCheckDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
-
 std::string ReadCheckDate(const std::string& path) {
   const Json::Value root = ReadJsonFile(path);
   const Json::Value* last = ja::Member(root, "updatelasttime");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/device_tables.h"
+#include "net/update_service.h"
 
 namespace ririr {
 
@@ -93,10 +94,8 @@ bool IsWebAddress(std::string_view url);
 // --- the date of the last check: "updatetime.config", a JSON object
 //   { "updatelasttime": { "value": "2024-5-7" } }
 // with the local date as "%d-%d-%d" (no leading zeros).
+// (FormatCheckDate and TodayCheckDate come from the update service.)
 inline constexpr const char* kCheckDateFileName = "updatetime.config";
-std::string FormatCheckDate(int year, int month, int day);
-// Today's local date in that form.
-std::string TodayCheckDate();
 // The date the file holds; empty when the file is missing, malformed or
 // holds no date string.
 std::string ReadCheckDate(const std::string& path);

@@ -111,6 +111,46 @@ void BM_ListAddRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ListAddRows)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same rows added inside one layout batch.
+void BM_ListAddRowsBatched(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto window = std::make_unique<ListWindow>();
+    if (!CheckWindow(state, *window)) break;
+    state.ResumeTiming();
+    {
+      const CContainerUI::BatchUpdate batch(window->list);
+      window->AddRows(count);
+    }
+    SettleEvents();
+    state.PauseTiming();
+    if (window->list->GetCount() != count) state.SkipWithError("rows were refused");
+    window.reset();
+    SettleEvents();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = count;
+}
+BENCHMARK(BM_ListAddRowsBatched)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One wheel step down a list of N rows, painted.
+void BM_ListScrollStep(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ListWindow window;
+  if (!CheckWindow(state, window)) return;
+  window.AddRows(count);
+  SettleEvents();
+  int step = 0;
+  for (auto _ : state) {
+    window.list->SetScrollPos((step % 100) * 30);
+    ++step;
+    SettleEvents();
+  }
+  state.counters["rows"] = count;
+}
+BENCHMARK(BM_ListScrollStep)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ListRemoveAllRows(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {

@@ -1,9 +1,10 @@
 // Rows of a skinned list in bulk, on Qt's offscreen platform with the
 // program's skin (styles and style sheet): adding N rows built like the
 // macro panel's action rows (a container row with two labels and a delay
-// edit) to a list inside a shown window, removing them all, destroying the
-// window with its rows, and loading and destroying a 4000-event macro in the
-// real macro panel. Each measured step ends with the event loop run once
+// edit) to a list inside a shown window, one by one and in one layout batch;
+// one scroll step through them; removing them all; destroying the window with
+// its rows; and loading, showing again and destroying a 4000-event macro in
+// the real macro panel. Each measured step ends with the event loop run once
 // (paint and deferred deletes), as the user would wait for it.
 #include <benchmark/benchmark.h>
 

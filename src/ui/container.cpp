@@ -110,6 +110,8 @@ CControlUI* CContainerUI::Detach(CControlUI* control) {
   const int index = GetItemIndex(control);
   if (index < 0) return nullptr;
   items_.erase(items_.begin() + index);
+  // Out of view only as this container's child.
+  control->SetOutOfView(false);
   control->hide();
   control->SetManager(nullptr);
   control->setParent(nullptr);

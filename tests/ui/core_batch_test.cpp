@@ -386,9 +386,14 @@ TEST_F(BatchTest, RowsOutsideTheViewHaveNoShownWidgetUntilScrolledTo) {
   EXPECT_TRUE(shown(10));
   EXPECT_TRUE(edit->IsFocused());
   EXPECT_FALSE(shown(12));
+  // A row taken out keeps no mark of the list's view.
+  std::unique_ptr<CControlUI> taken(list->Detach(list->GetItemAt(15)));
+  ASSERT_NE(taken, nullptr);
+  EXPECT_FALSE(taken->IsOutOfView());
+  EXPECT_TRUE(taken->IsVisible());
   // Without a scroll bar every row is in view.
   list->EnableScrollBar(false);
-  EXPECT_TRUE(shown(12) && shown(19));
+  EXPECT_TRUE(shown(12) && shown(18));
 }
 
 TEST_F(BatchTest, ChildrenOfAContainerNotShownYetAppearWithIt) {

@@ -70,7 +70,8 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
   // In a scrolling container the layout shows the child once it is in view.
   // A container that is not shown yet shows its children when it is shown
   // (showEvent): a child built into a container outside any window is then
-  // styled once, when it first appears, not again each time it moves.
+  // styled once, in its final place, not first where it was built and again
+  // when it moved into the window.
   control->SetOutOfView(vscroll_ != nullptr);
   if (isVisible()) control->QWidget::setVisible(control->IsVisible() && !control->IsOutOfView());
   // The bar stays above the children (a batch's layout raises it when shown).

@@ -7,7 +7,7 @@
 // sizes are in 96-dpi units and scaled by the window's scale. A container
 // with "vscrollbar" scrolls its children when they need more height than it
 // has; it shows the widgets of the children in its view only (the others are
-// out of view: not painted, polished or laid out until scrolled to).
+// out of view: neither painted nor laid out inside until scrolled to).
 //
 // Every change that moves children (adding, removing, moving, showing or
 // hiding one, a new inset, a resize ...) lays them out at once. Changes to

@@ -65,7 +65,7 @@ class CControlUI : public QWidget {
   virtual void SetVisible(bool visible);
   bool IsVisible() const { return visible_; }
   // Set by the container: the control lies outside its container's view, so
-  // its widget is hidden (and not painted, polished or laid out) while it is.
+  // its widget is hidden (neither painted nor laid out inside) while it is.
   void SetOutOfView(bool outOfView);
   bool IsOutOfView() const { return outOfView_; }
   virtual void SetEnabled(bool enabled);

@@ -360,7 +360,7 @@ TEST_F(BatchTest, RowsOutsideTheViewHaveNoShownWidgetUntilScrolledTo) {
   CControlUI* far = list->GetItemAt(10);
   EXPECT_TRUE(far->IsVisible());
   EXPECT_TRUE(far->IsOutOfView());
-  // Never shown, never styled.
+  // Not shown, so not styled on the way.
   EXPECT_FALSE(Find<CLabelUI>("label_10")->testAttribute(Qt::WA_WState_Polished));
   EXPECT_EQ(far->geometry().top(), 300);
 

@@ -1,5 +1,6 @@
 #include "ui/container.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -12,6 +13,13 @@ namespace {
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
 bool TakesPart(const CControlUI* item) { return item->IsVisible() && !item->IsFloat(); }
+
+// The child of `container` that holds the focus widget, if any.
+const QWidget* FocusedChild(const QWidget* container) {
+  const QWidget* focus = QApplication::focusWidget();
+  while (focus != nullptr && focus->parentWidget() != container) focus = focus->parentWidget();
+  return focus;
+}
 
 }  // namespace
 
@@ -48,7 +56,7 @@ bool CContainerUI::SetItemIndex(CControlUI* control, int index) {
   if (from < 0 || index < 0 || index >= GetCount()) return false;
   items_.erase(items_.begin() + from);
   items_.insert(items_.begin() + index, control);
-  DoLayout();
+  NeedLayout();
   return true;
 }
 
@@ -59,9 +67,16 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
   control->setParent(this);
   items_.insert(items_.begin() + index, control);
   control->SetManager(GetManager());
-  control->QWidget::setVisible(control->IsVisible());
-  if (vscroll_ != nullptr) vscroll_->raise();
-  DoLayout();
+  // In a scrolling container the layout shows the child once it is in view.
+  // A container that is not shown yet shows its children when it is shown
+  // (showEvent): a child built into a container outside any window is then
+  // styled once, in its final place, not first where it was built and again
+  // when it moved into the window.
+  control->SetOutOfView(vscroll_ != nullptr);
+  if (isVisible()) control->QWidget::setVisible(control->IsVisible() && !control->IsOutOfView());
+  // The bar stays above the children (a batch's layout raises it when shown).
+  if (vscroll_ != nullptr && !InBatch()) vscroll_->raise();
+  NeedLayout();
   return true;
 }
 
@@ -78,14 +93,17 @@ bool CContainerUI::RemoveAt(int index) {
   control->hide();
   control->SetManager(nullptr);
   // Removal may come from the control's own notification or timer; it goes
-  // when the event loop next runs, and nothing finds it meanwhile.
-  control->setParent(nullptr);
+  // when the event loop next runs, and nothing finds it meanwhile. It stays
+  // this widget's child until then: taking it out of the window would walk
+  // the window's whole focus chain, for every removed control.
   control->deleteLater();
-  DoLayout();
+  NeedLayout();
   return true;
 }
 
 void CContainerUI::RemoveAll() {
+  const BatchUpdate batch(this);
+  // From the end: each removal is then as cheap as it can be.
   while (!items_.empty()) RemoveAt(GetCount() - 1);
 }
 
@@ -93,31 +111,33 @@ CControlUI* CContainerUI::Detach(CControlUI* control) {
   const int index = GetItemIndex(control);
   if (index < 0) return nullptr;
   items_.erase(items_.begin() + index);
+  // Out of view only as this container's child.
+  control->SetOutOfView(false);
   control->hide();
   control->SetManager(nullptr);
   control->setParent(nullptr);
-  DoLayout();
+  NeedLayout();
   return control;
 }
 
 void CContainerUI::SetInset(const Edges& inset) {
   inset_ = inset;
-  DoLayout();
+  NeedLayout();
 }
 
 void CContainerUI::SetChildPadding(int padding) {
   childPadding_ = std::max(0, padding);
-  DoLayout();
+  NeedLayout();
 }
 
 void CContainerUI::SetChildAlign(int align) {
   childAlign_ = align & Qt::AlignHorizontal_Mask;
-  DoLayout();
+  NeedLayout();
 }
 
 void CContainerUI::SetChildVAlign(int align) {
   childVAlign_ = align & Qt::AlignVertical_Mask;
-  DoLayout();
+  NeedLayout();
 }
 
 void CContainerUI::SetMouseChildEnabled(bool enabled) {
@@ -130,22 +150,41 @@ void CContainerUI::EnableScrollBar(bool vertical) {
     vscroll_ = new QScrollBar(Qt::Vertical, this);
     vscroll_->setObjectName("vscrollbar");
     vscroll_->hide();
-    connect(vscroll_, &QScrollBar::valueChanged, this, [this] { DoLayout(); });
+    connect(vscroll_, &QScrollBar::valueChanged, this, [this] { NeedLayout(); });
   } else if (!vertical && vscroll_ != nullptr) {
     delete vscroll_;
     vscroll_ = nullptr;
+    pendingScrollPos_.reset();
+    for (CControlUI* item : items_) item->SetOutOfView(false);
   }
-  DoLayout();
+  NeedLayout();
 }
 
-int CContainerUI::GetScrollPos() const { return vscroll_ != nullptr ? vscroll_->value() : 0; }
+int CContainerUI::GetScrollPos() const {
+  if (vscroll_ == nullptr) return 0;
+  return pendingScrollPos_ ? std::max(0, *pendingScrollPos_) : vscroll_->value();
+}
 
 void CContainerUI::SetScrollPos(int y) {
-  if (vscroll_ != nullptr) vscroll_->setValue(y);
+  if (vscroll_ == nullptr) return;
+  if (InBatch()) {
+    // The range is known after the batch's layout.
+    pendingScrollPos_ = y;
+    pendingScrollTarget_ = nullptr;
+    layoutPending_ = true;
+    return;
+  }
+  vscroll_->setValue(y);
 }
 
 void CContainerUI::ScrollIntoView(CControlUI* child) {
   if (vscroll_ == nullptr || GetItemIndex(child) < 0) return;
+  if (InBatch()) {
+    // The child's place is known after the batch's layout.
+    pendingScrollTarget_ = child;
+    layoutPending_ = true;
+    return;
+  }
   const QRect inner = InnerRect();
   const QRect pos = child->geometry();
   if (pos.top() < inner.top()) {
@@ -176,7 +215,9 @@ void CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
 void CContainerUI::SetManager(CPaintManagerUI* manager) {
   CControlUI::SetManager(manager);
   for (CControlUI* item : items_) item->SetManager(manager);
-  DoLayout();
+  // Without a window (a removed or detached container) there is no scale to
+  // lay out with; the next window lays it out.
+  if (manager != nullptr) NeedLayout();
 }
 
 CControlUI* CContainerUI::FindControl(std::string_view name) {
@@ -270,6 +311,7 @@ void CContainerUI::DoLayout() {
   }
   SetContentHeight(0);
   FinishLayout();
+  UpdateChildrenInView();
 }
 
 // Children one after another along the main axis (down for a vertical
@@ -352,6 +394,18 @@ void CContainerUI::LayoutInLine(bool vertical) {
   }
   SetContentHeight(vertical ? position - start : thickest);
   FinishLayout();
+  UpdateChildrenInView();
+}
+
+void CContainerUI::UpdateChildrenInView() {
+  if (vscroll_ == nullptr) return;
+  // The child that holds the focus stays shown: hiding it would move the focus.
+  const QWidget* focused = FocusedChild(this);
+  const QRect view = rect();
+  for (CControlUI* item : items_) {
+    if (!item->IsVisible() || item->IsFloat()) continue;
+    item->SetOutOfView(item != focused && !view.intersects(item->geometry()));
+  }
 }
 
 void CContainerUI::FinishLayout() {
@@ -364,7 +418,61 @@ void CContainerUI::FinishLayout() {
 
 void CContainerUI::resizeEvent(QResizeEvent* event) {
   CControlUI::resizeEvent(event);
+  NeedLayout();
+}
+
+void CContainerUI::NeedLayout() {
+  if (InBatch()) {
+    layoutPending_ = true;
+    return;
+  }
   DoLayout();
+}
+
+void CContainerUI::BeginBatch() { ++batchDepth_; }
+
+void CContainerUI::EndBatch() {
+  if (batchDepth_ == 0) return;
+  if (--batchDepth_ == 0) FinishBatch();
+}
+
+void CContainerUI::FinishBatch() {
+  if (!layoutPending_) return;
+  layoutPending_ = false;
+  if (pendingScrollPos_ && vscroll_ != nullptr) {
+    // Laid out at the asked position; the layout's scroll bar update keeps
+    // it within the new range.
+    const int y = std::max(0, *pendingScrollPos_);
+    const QSignalBlocker quiet(vscroll_);
+    vscroll_->setRange(0, std::max(vscroll_->maximum(), y));
+    vscroll_->setValue(y);
+  }
+  pendingScrollPos_.reset();
+  DoLayout();
+  if (vscroll_ != nullptr) {
+    // A hidden bar (nothing to scroll) keeps no position.
+    if (!vscroll_->isVisibleTo(this) && vscroll_->value() != 0) vscroll_->setValue(0);
+    vscroll_->raise();
+  }
+  const QPointer<CControlUI> target = pendingScrollTarget_;
+  pendingScrollTarget_ = nullptr;
+  if (target) ScrollIntoView(target);
+  update();
+}
+
+CContainerUI::BatchUpdate::BatchUpdate(CContainerUI* container) : container_(container) {
+  if (container_) container_->BeginBatch();
+}
+
+CContainerUI::BatchUpdate::~BatchUpdate() {
+  if (container_) container_->EndBatch();
+}
+
+void CContainerUI::showEvent(QShowEvent* event) {
+  CControlUI::showEvent(event);
+  for (CControlUI* item : items_) {
+    if (item->IsVisible() && !item->IsOutOfView() && item->isHidden()) item->QWidget::setVisible(true);
+  }
 }
 
 void CContainerUI::wheelEvent(QWheelEvent* event) {
@@ -420,19 +528,21 @@ CControlUI* CTabLayoutUI::GetInterface(std::string_view name) {
 
 bool CTabLayoutUI::SelectItem(int index) {
   if (index < 0 || index >= GetCount()) return false;
+  const BatchUpdate batch(this);
   current_ = index;
   for (int i = 0; i < GetCount(); ++i) {
     CControlUI* page = GetItemAt(i);
     if (i != index) page->SetVisible(false);
   }
   GetItemAt(index)->SetVisible(true);
-  DoLayout();
+  NeedLayout();
   return true;
 }
 
 bool CTabLayoutUI::SelectItem(CControlUI* page) { return SelectItem(GetItemIndex(page)); }
 
 bool CTabLayoutUI::AddAt(CControlUI* control, int index) {
+  const BatchUpdate batch(this);
   if (!CContainerUI::AddAt(control, index)) return false;
   const int position = GetItemIndex(control);
   if (current_ < 0 && control->IsVisible()) {
@@ -448,6 +558,7 @@ bool CTabLayoutUI::AddAt(CControlUI* control, int index) {
 }
 
 bool CTabLayoutUI::RemoveAt(int index) {
+  const BatchUpdate batch(this);
   if (!CContainerUI::RemoveAt(index)) return false;
   if (index == current_) {
     current_ = -1;
@@ -459,8 +570,9 @@ bool CTabLayoutUI::RemoveAt(int index) {
 }
 
 void CTabLayoutUI::RemoveAll() {
-  CContainerUI::RemoveAll();
+  // No page is shown in passing while the pages go.
   current_ = -1;
+  CContainerUI::RemoveAll();
 }
 
 void CTabLayoutUI::SetAttribute(std::string_view name, std::string_view value) {

@@ -5,10 +5,21 @@
 //  - CTabLayoutUI: one child (page) shown at a time.
 // Floating children are placed at their own position in every kind. All
 // sizes are in 96-dpi units and scaled by the window's scale. A container
-// with "vscrollbar" scrolls its children when they need more height than it has.
+// with "vscrollbar" scrolls its children when they need more height than it
+// has; it shows the widgets of the children in its view only (the others are
+// out of view: neither painted nor laid out inside until scrolled to).
+//
+// Every change that moves children (adding, removing, moving, showing or
+// hiding one, a new inset, a resize ...) lays them out at once. Changes to
+// many children at a time go inside a batch (BatchUpdate, or BeginBatch and
+// EndBatch, which nest): while one is open such changes only mark the
+// container, and the end of the outermost batch lays the children out once
+// and repaints. Children removed inside a batch are never laid out.
 #pragma once
 
+#include <QPointer>
 #include <QScrollBar>
+#include <optional>
 #include <vector>
 
 #include "ui/control.h"
@@ -33,7 +44,10 @@ class CContainerUI : public CControlUI {
   bool SetItemIndex(CControlUI* control, int index);
   virtual bool Add(CControlUI* control);
   virtual bool AddAt(CControlUI* control, int index);
-  // Removal destroys the child (and its timers).
+  // Removal destroys the child: at once it is hidden, its timers stop, it
+  // leaves the window's look-ups by name and its notifications go nowhere;
+  // the object itself is deleted when the event loop next runs, so that a
+  // control may remove itself from its own notification or timer.
   virtual bool Remove(CControlUI* control);
   virtual bool RemoveAt(int index);
   virtual void RemoveAll();
@@ -52,7 +66,8 @@ class CContainerUI : public CControlUI {
   bool IsMouseChildEnabled() const { return mouseChildEnabled_; }
   void EnableScrollBar(bool vertical);
   bool HasVerticalScrollBar() const { return vscroll_ != nullptr; }
-  // Scrolls so that the child is fully inside the visible part.
+  // Scrolls so that the child is fully inside the visible part. Inside a
+  // batch both scroll after the batch's layout (the last request wins).
   void ScrollIntoView(CControlUI* child);
   int GetScrollPos() const;
   void SetScrollPos(int y);
@@ -68,16 +83,41 @@ class CContainerUI : public CControlUI {
 
   // Lays the children out now.
   virtual void DoLayout();
+  // Asks for a layout: now, or at the end of the open batch.
+  void NeedLayout();
+
+  // --- batches
+  void BeginBatch();
+  // Ends a batch; the end of the outermost one lays out (when something
+  // asked for it) and repaints.
+  void EndBatch();
+  bool InBatch() const { return batchDepth_ > 0; }
+  // A batch for the life of the object. The container may be destroyed
+  // meanwhile; a null container makes no batch.
+  class BatchUpdate {
+   public:
+    explicit BatchUpdate(CContainerUI* container);
+    ~BatchUpdate();
+    BatchUpdate(const BatchUpdate&) = delete;
+    BatchUpdate& operator=(const BatchUpdate&) = delete;
+
+   private:
+    QPointer<CContainerUI> container_;
+  };
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   // The inner rectangle (inset and scroll bar removed), in pixels.
   QRect InnerRect() const;
   // Places floating children; shared by every kind of container.
   void LayoutFloats();
   // Floating children and the scroll bar, after the children were placed.
   void FinishLayout();
+  // A scrolling container shows only the children in its view (and the one
+  // that holds the focus); see CControlUI::SetOutOfView.
+  void UpdateChildrenInView();
   // Lays the children out one after another, down or to the right.
   void LayoutInLine(bool vertical);
   // Scales a 96-dpi length by the window's scale.
@@ -92,12 +132,19 @@ class CContainerUI : public CControlUI {
 
  private:
   void UpdateScrollBar();
+  // The deferred work of the batch that ended.
+  void FinishBatch();
   Edges inset_;
   int childPadding_ = 0;
   bool mouseChildEnabled_ = true;
   QScrollBar* vscroll_ = nullptr;
   int contentHeight_ = 0;
   bool inScrollUpdate_ = false;
+  int batchDepth_ = 0;
+  bool layoutPending_ = false;
+  // Asked for inside a batch, done after its layout.
+  std::optional<int> pendingScrollPos_;
+  QPointer<CControlUI> pendingScrollTarget_;
 };
 
 class CVerticalLayoutUI : public CContainerUI {

@@ -118,10 +118,18 @@ void CControlUI::SetToolTip(std::string_view toolTip) {
 }
 
 void CControlUI::SetVisible(bool visible) {
-  if (visible_ == visible && QWidget::isVisibleTo(parentWidget()) == visible) return;
+  const bool shown = visible && !outOfView_;
+  if (visible_ == visible && QWidget::isVisibleTo(parentWidget()) == shown) return;
   visible_ = visible;
-  QWidget::setVisible(visible);
+  QWidget::setVisible(shown);
+  // The container's layout tells whether a control shown again is in view.
   NeedParentUpdate();
+}
+
+void CControlUI::SetOutOfView(bool outOfView) {
+  if (outOfView_ == outOfView) return;
+  outOfView_ = outOfView;
+  if (visible_) QWidget::setVisible(!outOfView);
 }
 
 void CControlUI::SetEnabled(bool enabled) {
@@ -188,7 +196,7 @@ QRect CControlUI::GetScreenRect() const { return QRect(mapToGlobal(QPoint(0, 0))
 
 void CControlUI::NeedParentUpdate() {
   if (auto* parent = qobject_cast<CContainerUI*>(parentWidget())) {
-    parent->DoLayout();
+    parent->NeedLayout();
   }
   update();
 }

@@ -6,6 +6,8 @@
 //
 // Visibility and enabled state are the control's own flags: a hidden control
 // takes no room in its container; disabling a control disables its children.
+// A scrolling container also hides the widgets of children scrolled out of its
+// view (IsOutOfView); their own visibility (IsVisible) stays as it is.
 #pragma once
 
 #include <QPixmap>
@@ -62,6 +64,10 @@ class CControlUI : public QWidget {
   // --- state
   virtual void SetVisible(bool visible);
   bool IsVisible() const { return visible_; }
+  // Set by the container: the control lies outside its container's view, so
+  // its widget is hidden (neither painted nor laid out inside) while it is.
+  void SetOutOfView(bool outOfView);
+  bool IsOutOfView() const { return outOfView_; }
   virtual void SetEnabled(bool enabled);
   // False when the control or one of its parents is disabled.
   bool IsEnabled() const;
@@ -188,6 +194,7 @@ class CControlUI : public QWidget {
   std::string userData_;
   uintptr_t tag_ = 0;
   bool visible_ = true;
+  bool outOfView_ = false;
   bool mouseEnabled_ = true;
 
   int fixedWidth_ = 0;

@@ -93,7 +93,9 @@ int CEditUI::GetMaxChar() const { return editor_->maxLength(); }
 void CEditUI::SetNumberOnly(bool numberOnly) {
   numberOnly_ = numberOnly;
   if (numberOnly) {
-    editor_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), editor_));
+    // One pattern for all edits: it is compiled once, not once per edit.
+    static const QRegularExpression digits("[0-9]*");
+    editor_->setValidator(new QRegularExpressionValidator(digits, editor_));
   } else {
     const QValidator* old = editor_->validator();
     editor_->setValidator(nullptr);

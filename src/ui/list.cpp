@@ -312,11 +312,16 @@ CControlUI* CListUI::GetInterface(std::string_view name) {
 bool CListUI::AddAt(CControlUI* control, int index) {
   IListItemUI* row = list_detail::AsListItem(control);
   if (row == nullptr) return false;
-  if (!CVerticalLayoutUI::AddAt(control, index)) return false;
+  // The row's height may be the list's item height: it has its owner before
+  // the one layout of the insertion.
+  IListOwnerUI* const previousOwner = row->GetOwner();
   row->SetOwner(this);
+  if (!CVerticalLayoutUI::AddAt(control, index)) {
+    row->SetOwner(previousOwner);
+    return false;
+  }
   row->SetSelectedLook(false);
   if (curSel_ >= 0 && index <= curSel_) ++curSel_;
-  DoLayout();
   return true;
 }
 
@@ -331,6 +336,7 @@ bool CListUI::RemoveAt(int index) {
 }
 
 void CListUI::RemoveAll() {
+  const BatchUpdate batch(this);
   CVerticalLayoutUI::RemoveAll();
   curSel_ = -1;
   SetScrollPos(0);
@@ -364,7 +370,7 @@ void CListUI::SetAttribute(std::string_view name, std::string_view value) {
   if (NameEquals(name, "menu")) {
     SetContextMenuUsed(ParseBool(value));
   } else if (info_.SetAttribute(name, value)) {
-    DoLayout();
+    NeedLayout();
     update();
     for (CControlUI* item : items_) item->update();
   } else {

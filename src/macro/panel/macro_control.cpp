@@ -228,6 +228,7 @@ void CMacroControlUI::ShowMacroList(std::optional<size_t> selectPosition) {
   for (const macro::MacroListEntry& entry : entries_) names_.push_back(entry.name);
   const QPointer<CListUI>& list = Bound().names;
   if (!list) return;
+  const CContainerUI::BatchUpdate batch(list);
   list->RemoveAll();
   int selected = -1;
   for (const macro::MacroListEntry& entry : entries_) {
@@ -388,6 +389,8 @@ void CMacroControlUI::ClearRows() {
   rows_.clear();
   const QPointer<CListUI>& actions = Bound().actions;
   if (!actions) return;
+  // One layout of the list for all the rows.
+  const CContainerUI::BatchUpdate batch(actions);
   actions->SelectItem(-1, false, false);
   HideRowsFrom(0);
   actions->SetScrollPos(0);
@@ -407,6 +410,8 @@ void CMacroControlUI::ShowRows(std::vector<macro::MacroEvent> rows) {
     rows_.clear();
     return;
   }
+  // One layout of the list for all the rows.
+  const CContainerUI::BatchUpdate batch(actions);
   actions->SelectItem(-1, false, false);
   // The rows on show take the first events in place; the others are hidden
   // or shown again, or built when there are not enough.

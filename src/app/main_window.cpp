@@ -513,24 +513,23 @@ CDeviceProfileUI* CMainWnd::ProfilePanelOf(CVantiroUSBDevice& device) {
 bool CMainWnd::OnProfileButton(CVantiroUSBDevice& device, const std::string& name) {
   CDeviceProfileUI* panel = ProfilePanelOf(device);
   if (panel == nullptr) return false;
-  // The profile files' outcome on the status line (the message box comes
-  // later); the device loads a profile that became the active one.
+  // What went wrong with the profile files, in the message box; the device
+  // loads a profile that became the active one.
   const auto report = [this](ProfileListResult result) {
     switch (result) {
-      case ProfileListResult::kOk: ClearProfileReport(); return;
-      case ProfileListResult::kNameTaken: ShowStatusReport("message_text_5"); return;
-      case ProfileListResult::kBlankName: ShowStatusReport("message_text_25"); return;
-      case ProfileListResult::kLimitReached: ShowStatusReport("status_profile_limit"); return;
+      case ProfileListResult::kNameTaken: Tell("message_text_5"); return;
+      case ProfileListResult::kBlankName: Tell("message_text_25"); return;
+      case ProfileListResult::kLimitReached: Tell("message_profile_limit"); return;
       case ProfileListResult::kNotAProfile:
       case ProfileListResult::kWrongKind:
       case ProfileListResult::kTooLarge:
       case ProfileListResult::kUnreadable:
-      case ProfileListResult::kMissing: ShowStatusReport("status_profile_not_imported"); return;
+      case ProfileListResult::kMissing: Tell("message_profile_not_imported"); return;
       case ProfileListResult::kWriteFailed:
       case ProfileListResult::kListUnusable:
       case ProfileListResult::kNoFreeId:
-      case ProfileListResult::kDefaultUnusable: ShowStatusReport("status_profile_write_failed"); return;
-      default: return;  // nothing selected, the last profile: nothing to say
+      case ProfileListResult::kDefaultUnusable: Tell("message_profile_write_failed"); return;
+      default: return;  // done, nothing selected, the last profile: nothing to say
     }
   };
   FileDialogRequest request;
@@ -577,11 +576,27 @@ bool CMainWnd::OnProfileButton(CVantiroUSBDevice& device, const std::string& nam
 }
 
 bool CMainWnd::Confirm(const char* key) {
-  return ShowMessageBox(this, "", key, true, kMessageButtonsConfirmCancel) == 1;
+  return ShowMessageBox(this, "", key, GetDPI(), true, kMessageButtonsConfirmCancel) == 1;
 }
 
-void CMainWnd::ClearProfileReport() {
-  if (statusReport_.starts_with("message_text_") || statusReport_.starts_with("status_profile_")) ClearStatusReport();
+void CMainWnd::Tell(const char* key) { ShowMessageBox(this, "", key, GetDPI(), true, kMessageButtonsConfirm); }
+
+void CMainWnd::TellLater(std::string text) {
+  // Reports from inside a device's command sequence wait until it is over:
+  // the box's modal loop would otherwise let other commands in between.
+  if (shutDown_) return;
+  if (!pendingTells_.empty() && pendingTells_.back() == text) return;
+  pendingTells_.push_back(std::move(text));
+  if (pendingTells_.size() == 1) QTimer::singleShot(0, this, [this] { ShowPendingTells(); });
+}
+
+void CMainWnd::ShowPendingTells() {
+  while (!pendingTells_.empty() && !shutDown_) {
+    const std::string text = pendingTells_.front();
+    pendingTells_.erase(pendingTells_.begin());
+    ShowMessageBox(this, "", text, GetDPI(), false, kMessageButtonsConfirm);
+  }
+  pendingTells_.clear();
 }
 
 void CMainWnd::ActivateProfile(CVantiroUSBDevice& device, CDeviceProfileUI& panel) {
@@ -602,19 +617,26 @@ void CMainWnd::LoadAndWriteProfile(CVantiroUSBDevice& device) {
 }
 
 void CMainWnd::ShowWriteOutcome(WriteOutcome outcome) {
-  switch (outcome) {
-    case WriteOutcome::kReached:
-      // A failure shown before is over once a write goes through.
-      if (statusReport_ == "status_write_failed" || statusReport_ == "status_macros_too_large") ClearStatusReport();
-      return;
-    case WriteOutcome::kTooLarge:
-      ShowStatusReport("status_macros_too_large");
-      return;
-    case WriteOutcome::kFailed:
-    default:
-      ShowStatusReport("status_write_failed");
-      return;
+  if (outcome == WriteOutcome::kReached) {
+    // A failure shown before is over once a write goes through.
+    writeFailureTold_ = false;
+    if (statusReport_ == "status_write_failed") ClearStatusReport();
+    return;
   }
+  // The status line shows the failure until a write goes through; the box
+  // tells it once, not for every slider step that fails after it.
+  ShowStatusReport("status_write_failed");
+  if (writeFailureTold_) return;
+  writeFailureTold_ = true;
+  TellLater(CResourceManager::Instance().Text("message_text_7"));
+}
+
+void CMainWnd::ShowMacrosTooLarge(intptr_t excess) {
+  // The language's text says by how much ("%d"); it is filled in as text,
+  // never used as a format string.
+  std::string text = CResourceManager::Instance().Text("message_text_16");
+  if (const size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(excess));
+  TellLater(std::move(text));
 }
 
 void CMainWnd::ShowStatusReport(const char* key) {
@@ -654,9 +676,7 @@ void CMainWnd::OnKeyHookSwitch(uintptr_t install) {
       // Without an X display (a Wayland-only session, a remote shell) keys
       // cannot be caught: the user picks the key from the lists instead.
       DebugLog("main window: the keyboard hook cannot be installed");
-      ShowStatusReport("status_key_capture_unavailable");
-    } else if (statusReport_ == "status_key_capture_unavailable") {
-      ClearStatusReport();
+      TellLater(CResourceManager::Instance().Text("message_key_capture_unavailable"));
     }
   } else if (install == 0) {
     hook_.Uninstall();
@@ -1026,6 +1046,10 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t 
     case kWmDeviceWriteOutcome:
       handled = true;
       ShowWriteOutcome(static_cast<WriteOutcome>(lParam));
+      return 0;
+    case kWmDeviceMacrosTooLarge:
+      handled = true;
+      ShowMacrosTooLarge(lParam);
       return 0;
     case kWmCopyData: {
       handled = true;

@@ -226,9 +226,17 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   void LoadAndWriteProfile(CVantiroUSBDevice& device);
   // Asks the user with the message box (a language key); true when confirmed.
   bool Confirm(const char* key);
-  void ClearProfileReport();
-  // The status line tells a write that did not reach the device.
+  // Tells the user with the message box (a language key), at once.
+  void Tell(const char* key);
+  // Tells the user a text (already translated) once the current event is
+  // handled; the same text queued twice in a row is told once.
+  void TellLater(std::string text);
+  void ShowPendingTells();
+  // A write that did not reach the device: the status line until a write
+  // goes through, and the message box once.
   void ShowWriteOutcome(WriteOutcome outcome);
+  // Macros that do not fit the device's memory by `excess` events.
+  void ShowMacrosTooLarge(intptr_t excess);
   // A report on the status line (a language key), until cleared.
   void ShowStatusReport(const char* key);
   void ClearStatusReport();
@@ -321,6 +329,8 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   QPointer<CMacroControlUI> recordingPanel_;
   QPointer<CVantiroUSBDevice> recordingDevice_;
   std::string statusReport_;  // the report on the status line, "" when none
+  bool writeFailureTold_ = false;          // the box told a failure no write has ended since
+  std::vector<std::string> pendingTells_;  // texts for the message box, oldest first
   std::vector<std::pair<uint32_t, uintptr_t>> heldDeviceMessages_;
 
   QPointer<CSetWnd> settingsWnd_;

@@ -161,7 +161,7 @@ bool CMainWnd::OnMacroButton(CVantiroUSBDevice& device, CMacroControlUI& panel, 
     request.kind = FileDialogRequest::Kind::kSave;
     const std::string path = SaveFileDialog(this, request);
     if (!path.empty() && panel.ExportMacro(path) != macro::MacroListResult::kOk) {
-      ShowStatusReport("status_macro_not_exported");
+      Tell("message_macro_not_exported");
     }
   } else {
     return false;
@@ -183,7 +183,7 @@ void CMainWnd::DeleteSelectedMacro(CVantiroUSBDevice& device, CMacroControlUI& p
   if (!ReportMacroList(panel.DeleteMacro().result)) return;
   device.RefreshNameLists();
   if (!renumbered.changed) return;
-  if (!device.SetKeyList(renumbered.keys)) ShowStatusReport("status_profile_write_failed");
+  if (!device.SetKeyList(renumbered.keys)) Tell("message_profile_write_failed");
   // The device plays the same macros as the profile says: its macros, key
   // table and settings go out together.
   device.WriteWholeProfile();
@@ -192,23 +192,22 @@ void CMainWnd::DeleteSelectedMacro(CVantiroUSBDevice& device, CMacroControlUI& p
 bool CMainWnd::ReportMacroList(macro::MacroListResult result) {
   switch (result) {
     case macro::MacroListResult::kOk:
-      if (statusReport_.starts_with("status_macro_") || statusReport_ == "message_text_5") ClearStatusReport();
       return true;
     case macro::MacroListResult::kLimitReached:
-      ShowStatusReport("status_macro_limit");
+      Tell("message_macro_limit");
       return false;
     case macro::MacroListResult::kNameInUse:
-      ShowStatusReport("message_text_5");
+      Tell("message_text_5");
       return false;
     case macro::MacroListResult::kSourceUnreadable:
     case macro::MacroListResult::kSourceTooLarge:
     case macro::MacroListResult::kNotAMacroFile:
-      ShowStatusReport("status_macro_not_imported");
+      Tell("message_macro_not_imported");
       return false;
     case macro::MacroListResult::kListUnreadable:
     case macro::MacroListResult::kWriteFailed:
     case macro::MacroListResult::kNoIdentifier:
-      ShowStatusReport("status_macro_write_failed");
+      Tell("message_macro_write_failed");
       return false;
     default:
       // A blank name, nothing selected: nothing to say.
@@ -217,11 +216,7 @@ bool CMainWnd::ReportMacroList(macro::MacroListResult result) {
 }
 
 void CMainWnd::ReportMacroSave(CMacroControlUI::SaveResult result) {
-  if (result == CMacroControlUI::SaveResult::kWriteFailed) {
-    ShowStatusReport("status_macro_write_failed");
-  } else if (result == CMacroControlUI::SaveResult::kSaved && statusReport_ == "status_macro_write_failed") {
-    ClearStatusReport();
-  }
+  if (result == CMacroControlUI::SaveResult::kWriteFailed) Tell("message_macro_write_failed");
 }
 
 void CMainWnd::OpenMacroActionMenu() {
@@ -255,7 +250,7 @@ void CMainWnd::StartMacroRecording(CVantiroUSBDevice& device, CMacroControlUI& p
   if (recordingPanel_ != nullptr && recordingPanel_ != &panel) StopMacroRecording();
   if (!hook_.Install(0, HookModeOf(variant), GetHandle(), true, true)) {
     DebugLog("main window: the input hook cannot be installed; nothing is recorded");
-    ShowStatusReport("status_macro_record_unavailable");
+    Tell("message_macro_record_unavailable");
     return;
   }
   panel.StartRecording(variant, mode);

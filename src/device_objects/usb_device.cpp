@@ -302,6 +302,10 @@ void CVantiroUSBDevice::TellWriteOutcome(WriteOutcome outcome) {
   SendMessage(mainWindow_, kWmDeviceWriteOutcome, static_cast<uintptr_t>(kindRow_), static_cast<intptr_t>(outcome));
 }
 
+void CVantiroUSBDevice::TellMacrosTooLarge(int excess) {
+  SendMessage(mainWindow_, kWmDeviceMacrosTooLarge, static_cast<uintptr_t>(kindRow_), excess);
+}
+
 void CVantiroUSBDevice::HandleServiceTimer(uint32_t id) {
   IDeviceItem* item = OptionItem();
   // The item's timers repeat until killed; each action here fires once and

@@ -47,10 +47,13 @@ inline constexpr uint32_t kWmDeviceAvailability = 0x0D03;
 // kind row, lParam = a WriteOutcome.
 inline constexpr uint32_t kWmDeviceWriteOutcome = 0x0D04;
 enum class WriteOutcome : intptr_t {
-  kFailed = 0,    // a command or check failed: the device may not hold the change
-  kReached = 1,   // the device took the write
-  kTooLarge = 2,  // the data does not fit the device's memory; nothing was sent
+  kFailed = 0,   // a command or check failed: the device may not hold the change
+  kReached = 1,  // the device took the write
 };
+// Sent to the main window when macros do not fit the device's memory and
+// nothing of them was sent: wParam = the device's kind row, lParam = by how
+// many events they are too long.
+inline constexpr uint32_t kWmDeviceMacrosTooLarge = 0x0D05;
 
 // The service timers that the selector item hosts for its device.
 inline constexpr uint32_t kTimerLightFrame = 1000;
@@ -373,6 +376,8 @@ class CVantiroUSBDevice : public CHorizontalLayoutUI, public INotifyUI {
   void TellAvailability(bool available);
   // Sends kWmDeviceWriteOutcome to the main window.
   void TellWriteOutcome(WriteOutcome outcome);
+  // Sends kWmDeviceMacrosTooLarge to the main window.
+  void TellMacrosTooLarge(int excess);
   // Draws a zone's colour on a picture button.
   void DrawLightButton(CControlUI* button, uint32_t zone);
   // Called when a new frame is drawn, after the light buttons: models with

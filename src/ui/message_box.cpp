@@ -4,6 +4,7 @@
 
 #include "platform/debug_log.h"
 #include "ui/control.h"
+#include "ui/paint_manager.h"
 
 namespace ririr {
 namespace {
@@ -45,10 +46,14 @@ void CMessageBoxWnd::ApplyButtonSet(int buttonSet) {
   if (CControlUI* cancel = FindControl("cancel_btn")) cancel->SetVisible(buttonSet == kMessageButtonsConfirmCancel);
 }
 
-int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view text, bool textIsLanguageKey,
+int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view text, int scale, bool textIsLanguageKey,
                    int buttonSet, std::string_view skinFile) {
+  if (!IsSupportedDpi(scale)) {
+    DebugLog("MSG_WND DPI SET ERROR");
+    scale = 96;
+  }
   if (Hook()) {
-    MessageBoxRequest request{std::string(title), std::string(text), textIsLanguageKey, buttonSet};
+    MessageBoxRequest request{std::string(title), std::string(text), textIsLanguageKey, buttonSet, scale};
     return Hook()(request) == 1 ? 1 : 0;
   }
   CMessageBoxWnd box{std::string(skinFile)};
@@ -56,6 +61,8 @@ int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view tex
     DebugLog("message box: the layout cannot be built");
     return 0;
   }
+  // Built at 96 dpi; the owner's scale resizes it before it is placed.
+  if (scale != box.GetDPI()) box.SetDPI(scale);
   box.SetTitle(title);
   box.SetMessage(text, textIsLanguageKey);
   box.ApplyButtonSet(buttonSet);

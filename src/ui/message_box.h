@@ -46,8 +46,10 @@ class CMessageBoxWnd : public WindowImplBase {
 
 // Shows a message box modally over `parent` (may be null) and returns 1 when
 // the user confirmed, 0 otherwise (also when the layout cannot be built).
-// While a hook is set, the hook answers instead and no box is shown.
-int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view text, bool textIsLanguageKey,
+// The box is drawn at `scale` dpi, normally its owner's; a scale the skin
+// does not support gives 96. While a hook is set, the hook answers instead
+// and no box is shown.
+int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view text, int scale, bool textIsLanguageKey,
                    int buttonSet, std::string_view skinFile = "XML_MSG");
 
 // What a message box was asked to show.
@@ -56,6 +58,7 @@ struct MessageBoxRequest {
   std::string text;
   bool textIsLanguageKey = false;
   int buttonSet = kMessageButtonsConfirm;
+  int scale = 96;
 };
 
 // Answers instead of the box while set (tests and the scenario runner): it

@@ -19,6 +19,7 @@
 #include "platform/qt/window_messages.h"
 #include "support/spin_until.h"
 #include "ui/button.h"
+#include "ui/message_box.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
 
@@ -66,6 +67,7 @@ class HookDispatchTest : public testing::MainWindowFixture {
   void TearDown() override {
     window_.reset();
     SetInputHookBackend(previous_);
+    SetMessageBoxHook({});
   }
 
   // The window with the emulated products found and one of them selected.
@@ -148,20 +150,30 @@ TEST_F(HookDispatchTest, TheWindowRemovesItsHookWhenItGoes) {
   EXPECT_FALSE(CDeviceHook::State().keyboardHookInstalled);
 }
 
-TEST_F(HookDispatchTest, AKeyCaptureThatCannotStartIsToldOnTheStatusLine) {
+TEST_F(HookDispatchTest, AKeyCaptureThatCannotStartIsToldInTheMessageBoxOnce) {
   OpenWithDevice();
-  CControlUI* status = window_->FindControl("status_text");
-  ASSERT_NE(status, nullptr);
+  std::vector<MessageBoxRequest> told;
+  SetMessageBoxHook([&](const MessageBoxRequest& request) {
+    told.push_back(request);
+    return 1;
+  });
   backend_.refuseKeyboard = true;
   Send(kWmKeyHookSwitch, 1, 0);
   EXPECT_FALSE(CDeviceHook::State().keyboardHookInstalled);
-  EXPECT_EQ(status->GetText(), CResourceManager::Instance().Text("status_key_capture_unavailable"));
-  EXPECT_NE(status->GetText(), "status_key_capture_unavailable");  // a text, not the bare key
-  // Once capture works, the report goes.
+  // The box waits until the message is handled.
+  EXPECT_TRUE(told.empty());
+  QApplication::processEvents();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, CResourceManager::Instance().Text("message_key_capture_unavailable"));
+  EXPECT_NE(told[0].text, "message_key_capture_unavailable");  // a text, not the bare key
+  EXPECT_EQ(told[0].buttonSet, kMessageButtonsConfirm);
+  EXPECT_EQ(told[0].scale, window_->GetDPI());
+  // Once capture works, nothing more is said.
   backend_.refuseKeyboard = false;
   Send(kWmKeyHookSwitch, 1, 0);
+  QApplication::processEvents();
   EXPECT_TRUE(CDeviceHook::State().keyboardHookInstalled);
-  EXPECT_NE(status->GetText(), CResourceManager::Instance().Text("status_key_capture_unavailable"));
+  EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(HookDispatchTest, RecordingMessagesReachOnlyARecordingMacroPanel) {

@@ -53,9 +53,9 @@ std::map<std::string, std::string> LayoutKeys() {
 const std::set<std::string> kProgramKeys = {
     "light_control_on", "light_control_off", "mouse", "keyboard", "mousepad", "hd",
     "ms_device_name_text", "kb_device_name_text", "hard_mp_device_name_text", "soft_mp_device_name_text",
-    "hd_device_name_text", "status_ready", "status_demo", "status_write_failed", "status_macros_too_large",
-    "status_key_capture_unavailable", "message_text_5", "message_text_25", "status_profile_limit",
-    "status_profile_not_imported", "status_profile_write_failed", "panel_later_text"};
+    "hd_device_name_text", "status_ready", "status_demo", "status_write_failed", "message_text_7",
+    "message_text_16", "message_key_capture_unavailable", "message_text_5", "message_text_25",
+    "message_profile_limit", "message_profile_not_imported", "message_profile_write_failed", "panel_later_text"};
 
 // The texts of every language of "Language.config", by file name.
 std::map<std::string, std::map<std::string, std::string>> LanguageTexts() {
@@ -101,16 +101,16 @@ struct SourceKey {
 // The language keys the program's code uses, with the file each was first
 // seen in. A string literal of the code counts as a key when
 //  - some language file has it as a key (then all must),
-//  - it is the key given to ShowStatusReport, Confirm or SetText and looks
+//  - it is the key given to ShowStatusReport, Confirm, Tell or SetText and looks
 //    like a key (a word of letters and digits joined by "_"),
 //  - or it belongs to a family of keys the code builds its reports and
-//    statuses from ("status_…", "message_text_…", "update_status_…", and
+//    statuses from ("status_…", "message_…", "update_status_…", and
 //    the update page's "…Text" keys) and is no control name.
 std::vector<SourceKey> SourceKeys(const std::set<std::string>& anyLanguageKeys) {
   static const QRegularExpression literal(R"re("((?:[^"\\\n]|\\.)*)")re");
-  static const QRegularExpression call(R"re(\b(?:ShowStatusReport|Confirm|SetText)\s*\(\s*"([A-Za-z][A-Za-z0-9]*(?:_[A-Za-z0-9]+)+)")re");
+  static const QRegularExpression call(R"re(\b(?:ShowStatusReport|Confirm|Tell|SetText)\s*\(\s*"([A-Za-z][A-Za-z0-9]*(?:_[A-Za-z0-9]+)+)")re");
   static const QRegularExpression family(
-      R"re(^(?:(?:status|message_text|update_status)_[A-Za-z0-9_]*[A-Za-z0-9]|[A-Z][A-Za-z]+Text)$)re");
+      R"re(^(?:(?:status|message|update_status)_[A-Za-z0-9_]*[A-Za-z0-9]|[A-Z][A-Za-z]+Text)$)re");
   const std::set<std::string> names = LayoutNames();
   std::vector<SourceKey> keys;
   std::set<std::string> seen;
@@ -157,7 +157,7 @@ TEST(LanguageCoverage, EveryKeyTheCodeUsesIsInEveryLanguage) {
   // them, so the search works.
   std::set<std::string> found;
   for (const SourceKey& k : keys) found.insert(k.key);
-  for (const char* expected : {"status_write_failed", "message_text_22", "NeedUpdateText", "update_status_no_server",
+  for (const char* expected : {"status_write_failed", "message_text_22", "message_macro_limit", "NeedUpdateText", "update_status_no_server",
                                "software_rev_text", "about_version_unknown"}) {
     EXPECT_TRUE(found.contains(expected)) << expected;
   }

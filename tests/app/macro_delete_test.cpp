@@ -119,9 +119,8 @@ TEST_F(MacroDeleteTest, AListThatCannotBeWrittenChangesNothing) {
   EXPECT_EQ(keys[2].assignment, kPlaysMacro1);
   EXPECT_EQ(keys[3].assignment, kPlaysMacro3);
   EXPECT_EQ(testing::ReadText(device_->GetProfilePath()), profileBefore);
-  CControlUI* status = window_->FindControl("status_text");
-  ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->GetText(), "The macro files could not be written; nothing was changed.");
+  // Asked, then told why nothing happened.
+  EXPECT_EQ(questions_, (std::vector<std::string>{"message_text_4", "message_text_2", "message_macro_write_failed"}));
 }
 
 TEST_F(MacroDeleteTest, RefusedAtEitherQuestionNothingChanges) {

@@ -233,6 +233,14 @@ class MouseFixture : public ::testing::Test {
     }
     return outcomes;
   }
+  // The excess of every "macros too large" report.
+  std::vector<intptr_t> MacrosTooLarge() const {
+    std::vector<intptr_t> excess;
+    for (const SentMessage& m : window_.messages) {
+      if (m.msg == kWmDeviceMacrosTooLarge) excess.push_back(m.lParam);
+    }
+    return excess;
+  }
 
   TempFolder temp_;
   ScopedEnv dataHome_{"XDG_DATA_HOME", temp_.Path().c_str()};

@@ -122,15 +122,20 @@ TEST_F(MouseWriteTest, MacrosThatDoNotFitAreNotSentAndTheExcessIsReturned) {
     OneMacro(c.events);
     const uint64_t mark = emulator_->TrafficMark();
     const size_t told = WriteOutcomes().size();
+    const size_t toldTooLarge = MacrosTooLarge().size();
     EXPECT_EQ(mouse_->WriteMacros({0}), c.result);
-    ASSERT_EQ(WriteOutcomes().size(), told + 1);
     if (c.result == 0) {
+      ASSERT_EQ(WriteOutcomes().size(), told + 1);
       EXPECT_EQ(CountSince(mark, testing::kWriteMacros), 3U);  // 126 bytes in frames of 56
       EXPECT_EQ(WriteOutcomes().back(), static_cast<intptr_t>(WriteOutcome::kReached));
+      EXPECT_EQ(MacrosTooLarge().size(), toldTooLarge);
     } else {
-      // Only the information block was read.
+      // Only the information block was read; the main window learns by how
+      // much the macros are too long.
       EXPECT_EQ(CommandsSince(mark), std::vector<uint8_t>{testing::kReadInfo});
-      EXPECT_EQ(WriteOutcomes().back(), static_cast<intptr_t>(WriteOutcome::kTooLarge));
+      EXPECT_EQ(WriteOutcomes().size(), told);
+      ASSERT_EQ(MacrosTooLarge().size(), toldTooLarge + 1);
+      EXPECT_EQ(MacrosTooLarge().back(), c.result);
     }
   }
 }

@@ -48,7 +48,7 @@ TEST_F(ModalTest, AnOpenMessageBoxKeepsControlTimersAndPostedMessagesRunning) {
     }
   });
   watcher.start(1);
-  EXPECT_EQ(ShowMessageBox(&owner, "", "", false, kMessageButtonsConfirm), 1);
+  EXPECT_EQ(ShowMessageBox(&owner, "", "", 96, false, kMessageButtonsConfirm), 1);
   EXPECT_TRUE(seenBoth);
   ASSERT_EQ(owner.CountOf(kPing), 1u);
   EXPECT_EQ(owner.messages.front().wParam, 42u);
@@ -174,7 +174,7 @@ TEST_P(MessageBoxButtons, ShowTheSetAndAnswerTheButtonPressed) {
     if (*c.press == '\0') box.close();
     else ClickCentre(box.FindControl(c.press));
   });
-  EXPECT_EQ(ShowMessageBox(nullptr, "Title", "Text", false, c.buttonSet), c.expected);
+  EXPECT_EQ(ShowMessageBox(nullptr, "Title", "Text", 96, false, c.buttonSet), c.expected);
   ASSERT_TRUE(driver.Ran());
   EXPECT_TRUE(confirmShown);
   EXPECT_EQ(cancelShown, c.cancelShown);
@@ -212,7 +212,7 @@ TEST_F(ModalTest, TitleAndTextReplaceTheLayoutsOnlyWhenGivenAndKeysAreTranslated
       text = box.FindControl("MessageText")->GetText();
       ClickCentre(box.FindControl("confirm_btn"));
     });
-    EXPECT_EQ(ShowMessageBox(nullptr, c.title, c.text, c.isKey, kMessageButtonsConfirm), 1);
+    EXPECT_EQ(ShowMessageBox(nullptr, c.title, c.text, 96, c.isKey, kMessageButtonsConfirm), 1);
     EXPECT_EQ(title, c.shownTitle);
     EXPECT_EQ(text, c.shownText);
   }
@@ -226,9 +226,9 @@ TEST_F(ModalTest, AHookAnswersInsteadOfTheBoxAndSeesTheRequest) {
     return answer;
   });
   WhenModal driver("MsgWnd", [&](WindowImplBase& box) { box.close(); });
-  EXPECT_EQ(ShowMessageBox(nullptr, "Title", "message_text_4", true, kMessageButtonsConfirmCancel), 1);
+  EXPECT_EQ(ShowMessageBox(nullptr, "Title", "message_text_4", 144, true, kMessageButtonsConfirmCancel), 1);
   answer = 7;  // anything but 1 is a refusal
-  EXPECT_EQ(ShowMessageBox(nullptr, "", "plain", false, kMessageButtonsConfirm), 0);
+  EXPECT_EQ(ShowMessageBox(nullptr, "", "plain", 100, false, kMessageButtonsConfirm), 0);
   SetMessageBoxHook({});
   EXPECT_FALSE(driver.Ran());
   ASSERT_EQ(seen.size(), 2u);
@@ -238,10 +238,36 @@ TEST_F(ModalTest, AHookAnswersInsteadOfTheBoxAndSeesTheRequest) {
   EXPECT_EQ(seen[0].buttonSet, kMessageButtonsConfirmCancel);
   EXPECT_FALSE(seen[1].textIsLanguageKey);
   EXPECT_EQ(seen[1].buttonSet, kMessageButtonsConfirm);
+  // The owner's scale reaches the box; one the skin has no size for gives 96.
+  EXPECT_EQ(seen[0].scale, 144);
+  EXPECT_EQ(seen[1].scale, 96);
+}
+
+TEST_F(ModalTest, TheBoxTakesItsOwnersScale) {
+  struct Case {
+    int scale;
+    int shownDpi;
+  };
+  QSize base;  // the size at 96 dpi, the first case
+  for (const Case c : {Case{96, 96}, Case{144, 144}, Case{192, 192}, Case{100, 96}}) {
+    SCOPED_TRACE(c.scale);
+    int dpi = 0;
+    QSize size;
+    WhenModal driver("MsgWnd", [&](WindowImplBase& box) {
+      dpi = box.GetDPI();
+      size = box.size();
+      ClickCentre(box.FindControl("confirm_btn"));
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, "", "message_text_4", c.scale, true, kMessageButtonsConfirm), 1);
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_EQ(dpi, c.shownDpi);
+    if (!base.isValid()) base = size;
+    EXPECT_EQ(size, base * c.shownDpi / 96);
+  }
 }
 
 TEST_F(ModalTest, ABoxWhoseLayoutCannotBeBuiltAnswersZeroAtOnce) {
-  EXPECT_EQ(ShowMessageBox(nullptr, "t", "x", false, kMessageButtonsConfirm, "no_such_layout.xml"), 0);
+  EXPECT_EQ(ShowMessageBox(nullptr, "t", "x", 96, false, kMessageButtonsConfirm, "no_such_layout.xml"), 0);
 }
 
 }  // namespace

@@ -114,8 +114,9 @@ int CVantiroMouseDevice::WriteMacros(const std::vector<int>& macroIndexes) {
   if (length > capacity) {
     const size_t excess = macro::MacroOverflowCount(length, capacity);
     DebugLogF("鼠标：宏太大 %zu > %zu", length, capacity);
-    ReportWrite("macros", WriteOutcome::kTooLarge);
-    return static_cast<int>(std::min<size_t>(excess, 0x7FFFFFFF));
+    const int count = static_cast<int>(std::min<size_t>(excess, 0x7FFFFFFF));
+    TellMacrosTooLarge(count);
+    return count;
   }
   const std::optional<std::vector<uint8_t>> container = macro::BuildMacroContainer(records);
   if (!container) return failed(kResultInvalidArgument);

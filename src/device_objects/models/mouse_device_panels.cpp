@@ -268,8 +268,6 @@ void CVantiroMouseDevice::WriteWholeProfile() {
   if (macros < 0) return;
   if (macros == 0 && WriteCurrentKeyAssignments(0) != kResultSuccess) return;
   WriteSettings(0, 0, 1, width, height);
-  // A refusal stays on show after the settings went through.
-  if (macros > 0) ReportWrite("macros", WriteOutcome::kTooLarge);
 }
 
 bool CVantiroMouseDevice::HandleKeyPanelNotify(TNotifyUI& msg) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "main_window_fixture.h"
+#include "support/spin_until.h"
 #include "ui/button.h"
 #include "ui/combo.h"
 #include "ui/popup_menu.h"
@@ -94,9 +95,9 @@ class SubWindowsTest : public testing::MainWindowFixture {
                         const std::function<void(WindowImplBase&)>& action) {
     WhenModal modal(className, action);
     open();
-    // A posted request opens the window from the event loop.
-    QApplication::processEvents();
-    QApplication::processEvents();
+    // A posted request opens the window from the event loop, once the loop
+    // gets to it (late on a busy machine).
+    testing::SpinUntil([&] { return modal.Ran(); }, 5000);
     return modal.Ran();
   }
 

@@ -338,17 +338,23 @@ std::string DateFilePath(const std::string& folder) {
 }
 }  // namespace
 
-bool WriteLastCheckDate(const std::string& folder, const std::string& date) {
-  Json::Value root(Json::objectValue);
-  root["updatelasttime"]["value"] = date;
-  return TryWriteJsonFile(DateFilePath(folder), root);
-}
-
-std::string ReadLastCheckDate(const std::string& folder) {
-  const Json::Value root = ReadJsonFile(DateFilePath(folder));
+std::string ReadCheckDateFile(const std::string& path) {
+  const Json::Value root = ReadJsonFile(path);
   const Json::Value* last = json_access::Member(root, "updatelasttime");
   if (last == nullptr) return {};
   return json_access::StringOf(*last, "value");
 }
+
+bool WriteCheckDateFile(const std::string& path, std::string_view date) {
+  Json::Value root(Json::objectValue);
+  root["updatelasttime"]["value"] = std::string(date);
+  return TryWriteJsonFile(path, root);
+}
+
+bool WriteLastCheckDate(const std::string& folder, const std::string& date) {
+  return WriteCheckDateFile(DateFilePath(folder), date);
+}
+
+std::string ReadLastCheckDate(const std::string& folder) { return ReadCheckDateFile(DateFilePath(folder)); }
 
 }  // namespace ririr

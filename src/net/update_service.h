@@ -174,6 +174,12 @@ UpdateOverallState OverallStateAfterCheck(std::span<const UpdateInfo> rows);
 std::string FormatCheckDate(int year, int month, int day);
 // Today's date (local time) in that form.
 std::string TodayCheckDate();
+// The date kept in the check-date file at `path`; "" when the file is
+// missing, malformed or holds no date string.
+std::string ReadCheckDateFile(const std::string& path);
+// Writes {"updatelasttime": {"value": date}} to the file at `path`
+// (atomically); false when it could not be written.
+bool WriteCheckDateFile(const std::string& path, std::string_view date);
 // Writes {"updatelasttime": {"value": date}} to updatetime.config in
 // `folder`; false when it could not be written.
 bool WriteLastCheckDate(const std::string& folder, const std::string& date);

@@ -33,7 +33,7 @@ CSetWnd::CSetWnd(SetWndOptions options)
     : options_(std::move(options)),
       source_(std::move(options_.updateSource)),
       languageIndex_(options_.languageIndex),
-      checkDateFile_(options_.checkDateFile.empty() ? UserDataFolder() + kCheckDateFileName : options_.checkDateFile) {
+      checkDateFile_(options_.checkDateFile.empty() ? UserDataFolder() + std::string(kUpdateDateFileName) : options_.checkDateFile) {
   if (!source_) source_ = std::make_unique<CUnconfiguredUpdateSource>();
   if (!options_.openUrl) options_.openUrl = [](std::string_view url) { return OpenUrl(url); };
 }
@@ -46,7 +46,7 @@ void CSetWnd::InitWindow() {
   for (const char* name : {"maxbtn", "restorebtn"}) {
     if (CControlUI* button = FindControl(name); button != nullptr && button->IsVisible()) offersMaximise_ = true;
   }
-  checkDate_ = ReadCheckDate(checkDateFile_);
+  checkDate_ = ReadCheckDateFile(checkDateFile_);
   BuildRows();
   ShowPageState();
 }
@@ -188,7 +188,7 @@ void CSetWnd::PollUpdateSource() {
   if (std::any_of(rows_.begin(), rows_.end(), [](const UpdateRowInfo& r) { return IsAnswered(r.status); })) {
     // Only a check that reached the service counts as one.
     checkDate_ = TodayCheckDate();
-    if (!WriteCheckDate(checkDateFile_, checkDate_)) DebugLog("settings window: the check date cannot be written");
+    if (!WriteCheckDateFile(checkDateFile_, checkDate_)) DebugLog("settings window: the check date cannot be written");
   }
   ShowPageState();
   if (pageState_ == UpdatePageState::kUpToDate) PostMessage(options_.mainWindow, kWmClearUpdateBadge, 0, 0);

@@ -2,15 +2,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <limits>
 
-#include "profile/json_access.h"
-#include "profile/json_file.h"
-
 namespace ririr {
-
-namespace ja = json_access;
 
 const char* UpdateStatusKey(UpdateRowStatus status) {
   switch (status) {
@@ -131,19 +125,6 @@ bool IsWebAddress(std::string_view url) {
   const size_t at = authority.rfind('@');
   const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
   return !host.empty() && host.front() != ':';
-}
-
-std::string ReadCheckDate(const std::string& path) {
-  const Json::Value root = ReadJsonFile(path);
-  const Json::Value* last = ja::Member(root, "updatelasttime");
-  if (last == nullptr) return {};
-  return ja::StringOf(*last, "value");
-}
-
-bool WriteCheckDate(const std::string& path, std::string_view date) {
-  Json::Value root(Json::objectValue);
-  ja::ObjectMember(root, "updatelasttime")["value"] = std::string(date);
-  return TryWriteJsonFile(path, root);
 }
 
 }  // namespace ririr

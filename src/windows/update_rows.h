@@ -2,7 +2,7 @@
 // rows handed to the update source (one per connected product whose
 // firmware version is known, and one for the program), the status of each
 // row as a language key, the state of the whole page, the download address a
-// row may offer, and the date of the last check kept in "updatetime.config".
+// row may offer.
 // Plain data and functions; the window (set_wnd.h) puts them on the screen.
 #pragma once
 
@@ -91,15 +91,5 @@ std::vector<UpdateModelEntry> BuildUpdateRows(const std::array<UpdateModelEntry,
 // blanks, control characters or backslashes, at most 2048 characters long.
 bool IsWebAddress(std::string_view url);
 
-// --- the date of the last check: "updatetime.config", a JSON object
-//   { "updatelasttime": { "value": "2024-5-7" } }
-// with the local date as "%d-%d-%d" (no leading zeros).
-// (FormatCheckDate and TodayCheckDate come from the update service.)
-inline constexpr const char* kCheckDateFileName = "updatetime.config";
-// The date the file holds; empty when the file is missing, malformed or
-// holds no date string.
-std::string ReadCheckDate(const std::string& path);
-// Writes the date (atomically); false when the file could not be written.
-bool WriteCheckDate(const std::string& path, std::string_view date);
 
 }  // namespace ririr

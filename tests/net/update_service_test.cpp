@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -298,12 +299,19 @@ TEST(UpdateDateFile, KeepsTheDateOfTheLastCheck) {
   EXPECT_NE(text.find("\"updatelasttime\""), std::string::npos);
   EXPECT_NE(text.find("\"value\" : \"2024-5-7\""), std::string::npos);
 
-  for (const char* content : {"not json", "[]", R"({"updatelasttime":"2024-5-7"})",
-                              R"({"updatelasttime":{"value":5}})"}) {
+  for (const char* content : {"", "not json", "[]", R"({"updatelasttime":"2024-5-7"})",
+                              R"({"updatelasttime":{"value":5}})", R"({"updatelasttime":{}})"}) {
     SCOPED_TRACE(content);
     testing::WriteText(folder.Path() + "updatetime.config", content);
     EXPECT_EQ(ReadLastCheckDate(folder.Path()), "");
   }
+  // The date of today has no leading zeros.
+  const std::string today = TodayCheckDate();
+  EXPECT_EQ(std::count(today.begin(), today.end(), '-'), 2);
+  EXPECT_NE(today.front(), '0');
+  // A folder that is not there cannot be written.
+  EXPECT_FALSE(WriteLastCheckDate(folder.Path() + "missing", "2024-5-7"));
+  EXPECT_FALSE(WriteCheckDateFile(folder.Path() + "missing/updatetime.config", "2024-5-7"));
 }
 
 TEST(UpdateCheck, PostsTheRowToTheServiceAndReadsTheAnswer) {

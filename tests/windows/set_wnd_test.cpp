@@ -193,14 +193,14 @@ TEST_F(SetWndTest, ThePageStateAndTheCheckDateFollowTheAnswers) {
     SCOPED_TRACE(c.what);
     source_ = std::make_shared<windows_tests::FakeSourceState>();
     sent_.clear();
-    const std::string dateFile = folder_.Path() + kCheckDateFileName;
+    const std::string dateFile = folder_.Path() + std::string(kUpdateDateFileName);
     std::remove(dateFile.c_str());
     source_->progress.finished = true;
     for (const UpdateRowStatus status : c.statuses) source_->progress.rows.push_back(Answer("", "", "V9", status));
     auto window = Open(Options(ThreeRows()));
     EXPECT_FALSE(window->IsChecking());
     EXPECT_EQ(window->PageState(), c.state);
-    EXPECT_EQ(ReadCheckDate(dateFile), c.dated ? TodayCheckDate() : "");
+    EXPECT_EQ(ReadCheckDateFile(dateFile), c.dated ? TodayCheckDate() : "");
     const std::string shown = TextOf(*window, "Update_Status_text");
     EXPECT_EQ(shown.find(TodayCheckDate()) != std::string::npos, c.state == UpdatePageState::kUpToDate);
     Drain();
@@ -248,7 +248,7 @@ TEST_F(SetWndTest, WithoutAServiceEveryRowSaysSo) {
   EXPECT_EQ(Part(*window, 0, "OldRev"), "V0105");
   EXPECT_EQ(Part(*window, 2, "OldRev"), "1.0");
   EXPECT_EQ(window->PageState(), UpdatePageState::kNoInformation);
-  EXPECT_EQ(ReadCheckDate(folder_.Path() + kCheckDateFileName), "");
+  EXPECT_EQ(ReadCheckDateFile(folder_.Path() + std::string(kUpdateDateFileName)), "");
 }
 
 TEST_F(SetWndTest, NoRowsMeansNobodyIsAsked) {

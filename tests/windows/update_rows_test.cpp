@@ -142,32 +142,5 @@ TEST(UpdateRows, WebAddresses) {
   for (const auto& [url, web] : cases) EXPECT_EQ(IsWebAddress(url), web) << url;
 }
 
-TEST(CheckDate, WrittenAndReadBack) {
-  testing::TempFolder folder;
-  const std::string path = folder.Path() + kCheckDateFileName;
-  EXPECT_EQ(ReadCheckDate(path), "");
-  EXPECT_EQ(FormatCheckDate(2024, 5, 7), "2024-5-7");
-  EXPECT_EQ(FormatCheckDate(2023, 12, 31), "2023-12-31");
-  ASSERT_TRUE(WriteCheckDate(path, "2024-5-7"));
-  EXPECT_EQ(ReadCheckDate(path), "2024-5-7");
-  // The file's form, which other versions of the program read.
-  EXPECT_NE(testing::ReadText(path).find("\"updatelasttime\""), std::string::npos);
-  const std::string today = TodayCheckDate();
-  EXPECT_EQ(std::count(today.begin(), today.end(), '-'), 2);
-  EXPECT_NE(today.front(), '0');
-}
-
-TEST(CheckDate, UnusableFilesGiveNoDate) {
-  testing::TempFolder folder;
-  const std::string path = folder.Path() + kCheckDateFileName;
-  for (const char* content : {"", "nonsense", "[]", "{\"updatelasttime\": 5}", "{\"updatelasttime\": {\"value\": 7}}",
-                              "{\"updatelasttime\": {}}"}) {
-    testing::WriteText(path, content);
-    EXPECT_EQ(ReadCheckDate(path), "") << content;
-  }
-  // A folder in the way cannot be written.
-  EXPECT_FALSE(WriteCheckDate(folder.Path() + "missing/" + kCheckDateFileName, "2024-5-7"));
-}
-
 }  // namespace
 }  // namespace ririr

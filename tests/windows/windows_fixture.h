@@ -115,7 +115,7 @@ class WindowsFixture : public ::testing::Test {
       opened_.emplace_back(url);
       return true;
     };
-    options.checkDateFile = folder_.Path() + kCheckDateFileName;
+    options.checkDateFile = folder_.Path() + std::string(kUpdateDateFileName);
     return options;
   }
 

@@ -263,4 +263,31 @@ void WindowImplBase::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
+bool WindowImplBase::OnCaptionButton(std::string_view name) {
+  if (NameEquals(name, "minbtn")) {
+    showMinimized();
+  } else if (NameEquals(name, "maxbtn")) {
+    showMaximized();
+  } else if (NameEquals(name, "restorebtn")) {
+    showNormal();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void WindowImplBase::FollowMaximisedState() {
+  for (const char* name : {"maxbtn", "restorebtn"}) {
+    if (CControlUI* button = FindControl(name); button != nullptr && button->IsVisible()) swapsMaximiseButtons_ = true;
+  }
+}
+
+void WindowImplBase::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !swapsMaximiseButtons_) return;
+  const bool maximised = isMaximized();
+  if (CControlUI* restore = FindControl("restorebtn")) restore->SetVisible(maximised);
+  if (CControlUI* maximise = FindControl("maxbtn")) maximise->SetVisible(!maximised);
+}
+
 }  // namespace ririr

@@ -114,8 +114,17 @@ class WindowImplBase : public QWidget, public INotifyUI, public IDialogBuilderCa
   // resizes the window to it at the current scale.
   void SetBaseSize(QSize size);
 
+  // The caption's "minbtn", "maxbtn" and "restorebtn" minimise, maximise and
+  // restore the window; true when `name` is one of them.
+  bool OnCaptionButton(std::string_view name);
+  // When the layout shows "maxbtn" or "restorebtn", the pair follows the
+  // window's state from now on: "maxbtn" while it is not maximised,
+  // "restorebtn" while it is. Called once the layout is built.
+  void FollowMaximisedState();
+
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   // The part of the window (96-dpi units, "l,t,r,b" of <Window caption>) that
   // drags the window; a bottom of 0 means no caption.
@@ -134,6 +143,7 @@ class WindowImplBase : public QWidget, public INotifyUI, public IDialogBuilderCa
   bool initPending_ = false;
   bool initSent_ = false;
   bool closingFromCode_ = false;
+  bool swapsMaximiseButtons_ = false;
   QEventLoop* modalLoop_ = nullptr;
   int closeCode_ = 0;
   std::unique_ptr<CMessageTarget> target_;

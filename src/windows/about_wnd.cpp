@@ -20,9 +20,7 @@ constexpr int kLineHeight = 24;
 CAboutWnd::CAboutWnd(AboutWndOptions options) : options_(std::move(options)) {}
 
 void CAboutWnd::InitWindow() {
-  for (const char* name : {"maxbtn", "restorebtn"}) {
-    if (CControlUI* button = FindControl(name); button != nullptr && button->IsVisible()) offersMaximise_ = true;
-  }
+  FollowMaximisedState();
   AddProductLines();
   ShowTexts();
 }
@@ -83,16 +81,12 @@ void CAboutWnd::ShowTexts() {
 void CAboutWnd::Notify(TNotifyUI& msg) {
   if (msg.sType == notify::kClick && msg.pSender != nullptr) {
     const std::string& name = msg.pSender->GetName();
+    // "menubtn" and "homepage_btn" have no action.
     if (NameEquals(name, "closebtn")) {
       Close(0);
-    } else if (NameEquals(name, "minbtn")) {
-      showMinimized();
-    } else if (NameEquals(name, "maxbtn")) {
-      showMaximized();
-    } else if (NameEquals(name, "restorebtn")) {
-      showNormal();
+    } else {
+      OnCaptionButton(name);
     }
-    // "menubtn" and "homepage_btn" have no action.
   }
   WindowImplBase::Notify(msg);
 }
@@ -110,14 +104,6 @@ intptr_t CAboutWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t
     return 0;
   }
   return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
-}
-
-void CAboutWnd::changeEvent(QEvent* event) {
-  WindowImplBase::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !offersMaximise_) return;
-  const bool maximised = isMaximized();
-  if (CControlUI* restore = FindControl("restorebtn")) restore->SetVisible(maximised);
-  if (CControlUI* maximise = FindControl("maxbtn")) maximise->SetVisible(!maximised);
 }
 
 }  // namespace ririr

@@ -47,7 +47,6 @@ class CAboutWnd : public WindowImplBase {
  protected:
   intptr_t HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& handled) override;
   bool ReceivesNamedMessages() const override { return false; }
-  void changeEvent(QEvent* event) override;
 
  private:
   void AddProductLines();
@@ -59,7 +58,6 @@ class CAboutWnd : public WindowImplBase {
 
   AboutWndOptions options_;
   std::vector<CControlUI*> productLabels_;
-  bool offersMaximise_ = false;
 };
 
 }  // namespace ririr

@@ -43,9 +43,7 @@ CSetWnd::~CSetWnd() { StopUpdateCheck(); }
 void CSetWnd::InitWindow() {
   languages_ = FindControlAs<CComboUI>("Language_combox_info");
   list_ = FindControlAs<CListUI>("device_update_list_info");
-  for (const char* name : {"maxbtn", "restorebtn"}) {
-    if (CControlUI* button = FindControl(name); button != nullptr && button->IsVisible()) offersMaximise_ = true;
-  }
+  FollowMaximisedState();
   checkDate_ = ReadCheckDateFile(checkDateFile_);
   BuildRows();
   ShowPageState();
@@ -58,18 +56,14 @@ void CSetWnd::Notify(TNotifyUI& msg) {
   } else if (msg.sType == notify::kClick) {
     if (NameEquals(name, "closebtn") || NameEquals(name, "laterbtn")) {
       CloseWindow();
-    } else if (NameEquals(name, "minbtn")) {
-      showMinimized();
-    } else if (NameEquals(name, "maxbtn")) {
-      showMaximized();
-    } else if (NameEquals(name, "restorebtn")) {
-      showNormal();
     } else if (NameEquals(name, "update_check_btn")) {
       if (!checking_) StartUpdateCheck();
     } else if (NameEquals(name, "update_download_btn")) {
       OpenDownload(static_cast<int>(msg.pSender->GetTag()));
+    } else {
+      // "menubtn" and "homepage_btn" have no action.
+      OnCaptionButton(name);
     }
-    // "menubtn" and "homepage_btn" have no action.
   } else if (msg.sType == notify::kItemSelect && NameEquals(name, "Language_combox_info")) {
     OnLanguageChosen(static_cast<int>(static_cast<intptr_t>(msg.wParam)));
   }
@@ -311,14 +305,6 @@ intptr_t CSetWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t l
     return 0;
   }
   return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
-}
-
-void CSetWnd::changeEvent(QEvent* event) {
-  WindowImplBase::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !offersMaximise_) return;
-  const bool maximised = isMaximized();
-  if (CControlUI* restore = FindControl("restorebtn")) restore->SetVisible(maximised);
-  if (CControlUI* maximise = FindControl("maxbtn")) maximise->SetVisible(!maximised);
 }
 
 }  // namespace ririr

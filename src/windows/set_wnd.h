@@ -109,7 +109,6 @@ class CSetWnd : public WindowImplBase {
   bool OnCloseRequest() override;
   // Nobody addresses the window by its title.
   bool ReceivesNamedMessages() const override { return false; }
-  void changeEvent(QEvent* event) override;
 
  private:
   void OnWindowInit();
@@ -135,7 +134,6 @@ class CSetWnd : public WindowImplBase {
   int checksStarted_ = 0;
   // The skin offers the maximise and restore buttons: they swap with the
   // window's state.
-  bool offersMaximise_ = false;
   QPointer<CComboUI> languages_;
   QPointer<CListUI> list_;
 };

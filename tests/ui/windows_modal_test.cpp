@@ -270,5 +270,38 @@ TEST_F(ModalTest, ABoxWhoseLayoutCannotBeBuiltAnswersZeroAtOnce) {
   EXPECT_EQ(ShowMessageBox(nullptr, "t", "x", 96, false, kMessageButtonsConfirm, "no_such_layout.xml"), 0);
 }
 
+class CaptionWindow : public RecordingWindow {
+ public:
+  std::string GetSkinFile() const override { return "XML_CAPTION"; }
+  void Notify(TNotifyUI& msg) override {
+    if (msg.sType == notify::kWindowInit) FollowMaximisedState();
+    if (msg.sType == notify::kClick && msg.pSender != nullptr) OnCaptionButton(msg.pSender->GetName());
+  }
+};
+
+TEST_F(ModalTest, TheCaptionButtonsActAndMaximiseAndRestoreTakeTurns) {
+  CaptionWindow window;
+  ASSERT_TRUE(window.Create(nullptr, "caption"));
+  window.show();
+  QApplication::processEvents();
+  CControlUI* maximise = window.FindControl("maxbtn");
+  CControlUI* restore = window.FindControl("restorebtn");
+  ASSERT_NE(maximise, nullptr);
+  ASSERT_NE(restore, nullptr);
+  ClickCentre(maximise);
+  QApplication::processEvents();
+  EXPECT_TRUE(window.isMaximized());
+  EXPECT_FALSE(maximise->IsVisible());
+  EXPECT_TRUE(restore->IsVisible());
+  ClickCentre(restore);
+  QApplication::processEvents();
+  EXPECT_FALSE(window.isMaximized());
+  EXPECT_TRUE(maximise->IsVisible());
+  EXPECT_FALSE(restore->IsVisible());
+  ClickCentre(window.FindControl("minbtn"));
+  QApplication::processEvents();
+  EXPECT_TRUE(window.isMinimized());
+}
+
 }  // namespace
 }  // namespace ririr

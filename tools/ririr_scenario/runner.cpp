@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "device/device_tables.h"
 #include "hid/hid_backend.h"
+#include "net/update_service.h"
 #include "device_objects/models/mouse_device.h"
 #include "device_objects/usb_device.h"
 #include "platform/qt/hook_messages.h"
@@ -116,7 +117,9 @@ int ScenarioRunner::Run() {
   }
   // The set-up lines were taken when the back end and the screen were made.
   cursor_ = setup_.firstCommand;
+  running_ = true;
   RunLines(nullptr);
+  running_ = false;
   Stop();
   return failed_ ? 1 : 0;
 }
@@ -150,6 +153,8 @@ bool ScenarioRunner::Start(std::string& error) {
     return false;
   }
 
+  // Only the script's own update service is ever asked ("update-server").
+  unsetenv(kUpdateUrlVariable);
   // A message box never waits for a user who is not there: until the script
   // says otherwise every question is refused, and every message noted.
   AnswerMessages(0);

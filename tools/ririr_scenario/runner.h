@@ -209,6 +209,9 @@ class ScenarioRunner {
   // The next line to run; shared by the main loop and the loops of modal
   // windows.
   size_t cursor_ = 0;
+  // The script's lines are being run (a modal window outside of them is
+  // closed at once).
+  bool running_ = false;
   std::vector<Frame> frames_;
   bool failed_ = false;
   // Event loops of "wait" and "wait-until", ended at once on a failure.

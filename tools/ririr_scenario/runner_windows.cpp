@@ -131,7 +131,8 @@ void ScenarioRunner::OnWindowShown(WindowImplBase* window) {
 
 void ScenarioRunner::ContinueInside(const QPointer<WindowImplBase>& window) {
   if (window.isNull() || !window->IsModal() || !window->isVisible()) return;
-  if (failed_) {
+  if (failed_ || !running_) {
+    // Nobody is left to answer it.
     CloseAllSubWindows();
     return;
   }

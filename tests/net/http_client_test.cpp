@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/support/local_server.h"
+#include "local_server/local_server.h"
 #include "platform/event.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"

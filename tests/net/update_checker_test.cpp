@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "net/support/local_server.h"
+#include "local_server/local_server.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
 

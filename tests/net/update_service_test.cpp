@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "net/http_client.h"
-#include "net/support/local_server.h"
+#include "local_server/local_server.h"
 #include "support/temp_folder.h"
 #include "support/text_file.h"
 

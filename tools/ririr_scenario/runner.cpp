@@ -19,12 +19,14 @@
 #include "app/main_window.h"
 #include "device/device_tables.h"
 #include "hid/hid_backend.h"
+#include "net/update_service.h"
 #include "device_objects/models/mouse_device.h"
 #include "device_objects/usb_device.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/power_events.h"
 #include "platform/qt/window_messages.h"
 #include "emulator/emulator.h"
+#include "local_server/local_server.h"
 #include "platform/file_reader.h"
 #include "platform/folders.h"
 #include "platform/qt/file_paths.h"
@@ -114,19 +116,12 @@ int ScenarioRunner::Run() {
     return 1;
   }
   // The set-up lines were taken when the back end and the screen were made.
-  for (size_t index = setup_.firstCommand; index < script_.lines.size(); ++index) {
-    const ScriptLine& line = script_.lines[index];
-    const Outcome outcome = Execute(line);
-    if (!outcome.ok) {
-      std::printf("%s:%d: expected %s, found %s\n", script_.path.c_str(), line.number, outcome.expected.c_str(),
-                  outcome.found.c_str());
-      std::fflush(stdout);
-      Stop();
-      return 1;
-    }
-  }
+  cursor_ = setup_.firstCommand;
+  running_ = true;
+  RunLines(nullptr);
+  running_ = false;
   Stop();
-  return 0;
+  return failed_ ? 1 : 0;
 }
 
 bool ScenarioRunner::Start(std::string& error) {
@@ -158,14 +153,28 @@ bool ScenarioRunner::Start(std::string& error) {
     return false;
   }
 
+  // Only the script's own update service is ever asked ("update-server").
+  unsetenv(kUpdateUrlVariable);
+  // A message box never waits for a user who is not there: until the script
+  // says otherwise every question is refused, and every message noted.
+  AnswerMessages(0);
+  // Modal windows take the script over while they are open.
+  showWatch_ = std::make_unique<WindowShowWatch>([this](WindowImplBase* window) { OnWindowShown(window); });
+  QCoreApplication::instance()->installEventFilter(showWatch_.get());
+  return BuildMainWindow(error);
+}
+
+bool ScenarioRunner::BuildMainWindow(std::string& error) {
   // The main window; discovery passes come from the script ("scan"), or
   // from the program's own scan thread when the script asks for it.
   MainWindowOptions options;
   options.fonts = fonts_.get();
   options.startScan = setup_.discoveryThread;
-  // A message box never waits for a user who is not there: until the script
-  // says otherwise every question is refused, and every message noted.
-  AnswerMessages(0);
+  // No browser opens in a scenario: the addresses are noted.
+  options.openUrl = [this](std::string_view url) {
+    openedUrls_.emplace_back(url);
+    return true;
+  };
   window_ = std::make_unique<CMainWnd>(options);
   if (!window_->Create(nullptr, kAppName, QSize(800, 572))) {
     error = "the main window cannot be built: " + CDialogBuilder::LastError();
@@ -181,6 +190,11 @@ bool ScenarioRunner::Start(std::string& error) {
 }
 
 void ScenarioRunner::Stop() {
+  CloseAllSubWindows();
+  if (showWatch_) {
+    QCoreApplication::instance()->removeEventFilter(showWatch_.get());
+    showWatch_.reset();
+  }
   SetMessageBoxHook({});
   if (peer_) {
     peer_->closeWriteChannel();  // the peer ends when its input closes
@@ -200,6 +214,9 @@ void ScenarioRunner::Stop() {
     SetDefaultHidBackend(nullptr);
   }
   bus_.reset();
+  // After the window: a check still attached to the server ends first.
+  updateServer_.reset();
+  refusingPort_.reset();
 }
 
 void ScenarioRunner::Settle() {
@@ -210,9 +227,12 @@ void ScenarioRunner::Settle() {
 }
 
 void ScenarioRunner::RunLoopFor(int ms) {
+  if (failed_) return;
   QEventLoop loop;
   QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+  loops_.push_back(&loop);
   loop.exec();
+  loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
 }
 
 CControlUI* ScenarioRunner::Find(const std::string& name, std::string* found) const {
@@ -228,12 +248,24 @@ CControlUI* ScenarioRunner::Find(const std::string& name, std::string* found) co
       }
     }
   }
-  const std::vector<CControlUI*> controls = window_->PaintManager().FindControls(base);
-  if (nth < controls.size()) return controls[nth];
-  if (found != nullptr) {
-    *found = controls.empty() ? "no control named " + base
-                              : std::to_string(controls.size()) + " control(s) named " + base;
+  // "in WINDOW" looks there only; otherwise the topmost open sub-window
+  // first, then the ones below it, then the main window.
+  std::vector<WindowImplBase*> windows;
+  if (scoped_) {
+    if (scope_) windows.push_back(scope_.data());
+  } else {
+    windows = OpenSubWindows();
+    std::reverse(windows.begin(), windows.end());
+    windows.push_back(window_.get());
   }
+  for (WindowImplBase* window : windows) {
+    const std::vector<CControlUI*> controls = window->PaintManager().FindControls(base);
+    if (controls.empty()) continue;
+    if (nth < controls.size()) return controls[nth];
+    if (found != nullptr) *found = std::to_string(controls.size()) + " control(s) named " + base;
+    return nullptr;
+  }
+  if (found != nullptr) *found = "no control named " + base;
   return nullptr;
 }
 
@@ -264,6 +296,11 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
   if (command == "emulate" || command == "screen" || command == "discovery") {
     return Outcome::Fail(command + " before the first command", "it on line " + std::to_string(line.number));
   }
+  if (command == "in") return InWindow(w, line.number);
+  if (command == "close-window") return CloseWindow(w);
+  if (command == "restart") return Restart(w);
+  if (command == "update-server") return UpdateServer(w);
+  if (command == "update-reply") return UpdateReplyCommand(w);
   if (command == "click") return n == 2 ? Click(w[1].text) : Usage("click NAME", w);
   if (command == "select") return n == 2 ? SelectOption(w[1].text, true) : Usage("select NAME", w);
   if (command == "unselect") return n == 2 ? SelectOption(w[1].text, false) : Usage("unselect NAME", w);
@@ -275,7 +312,7 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
 
   if (command == "wait") {
     const std::optional<uint64_t> ms = n == 2 ? ParseUnsigned(w[1].text) : std::nullopt;
-    if (!ms) return Usage("wait MS", w);
+    if (!ms || *ms > 600000) return Usage("wait MS (at most 600000)", w);
     RunLoopFor(static_cast<int>(*ms));
     return Outcome::Pass();
   }
@@ -394,6 +431,7 @@ Outcome ScenarioRunner::Click(const std::string& name) {
   std::string found;
   CControlUI* control = Find(name, &found);
   if (control == nullptr) return Outcome::Fail("a control " + name, found);
+  if (!Reachable(control, &found)) return Outcome::Fail(name + " within the user's reach", found);
   if (!control->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
   if (auto* button = qobject_cast<CButtonUI*>(control)) {
     button->Activate();
@@ -410,6 +448,7 @@ Outcome ScenarioRunner::SelectOption(const std::string& name, bool select) {
   if (control == nullptr) return Outcome::Fail("an option " + name, found);
   auto* option = qobject_cast<COptionUI*>(control);
   if (option == nullptr) return Outcome::Fail(name + " to be an option or check box", "a " + control->GetClass());
+  if (!Reachable(control, &found)) return Outcome::Fail(name + " within the user's reach", found);
   if (!option->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
   if (option->IsSelected() == select) return Outcome::Pass();
   if (select || option->GetGroup().empty()) {
@@ -429,6 +468,7 @@ Outcome ScenarioRunner::SetSliderValue(const std::string& name, const std::strin
   if (control == nullptr) return Outcome::Fail("a slider " + name, found);
   auto* slider = qobject_cast<CSliderUI*>(control);
   if (slider == nullptr) return Outcome::Fail(name + " to be a slider", "a " + control->GetClass());
+  if (!Reachable(control, &found)) return Outcome::Fail(name + " within the user's reach", found);
   if (!slider->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
   const int before = slider->GetValue();
   const int kept = slider->SetValue(static_cast<int>(*n));
@@ -447,6 +487,7 @@ Outcome ScenarioRunner::SetEditText(const std::string& name, const std::string& 
   if (control == nullptr) return Outcome::Fail("an edit " + name, found);
   auto* edit = qobject_cast<CEditUI*>(control);
   if (edit == nullptr) return Outcome::Fail(name + " to be an edit", "a " + control->GetClass());
+  if (!Reachable(control, &found)) return Outcome::Fail(name + " within the user's reach", found);
   if (!edit->IsEnabled() || edit->IsReadOnly()) return Outcome::Fail(name + " editable", "it disabled or read-only");
   Outcome focus = Focus(name, true);
   if (!focus.ok) return focus;
@@ -463,6 +504,7 @@ Outcome ScenarioRunner::SelectItem(const std::string& name, const std::string& i
   std::string found;
   CControlUI* control = Find(name, &found);
   if (control == nullptr) return Outcome::Fail("a combo or list " + name, found);
+  if (!Reachable(control, &found)) return Outcome::Fail(name + " within the user's reach", found);
   if (!control->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
   bool selected = false;
   if (auto* combo = qobject_cast<CComboUI*>(control)) {
@@ -481,6 +523,7 @@ Outcome ScenarioRunner::Focus(const std::string& name, bool focus) {
   std::string found;
   CControlUI* control = Find(name, &found);
   if (control == nullptr) return Outcome::Fail("a control " + name, found);
+  if (!Reachable(control, &found)) return Outcome::Fail(name + " within the user's reach", found);
   const size_t before = notes_.size();
   if (focus) {
     control->SetFocus();
@@ -758,11 +801,14 @@ Outcome ScenarioRunner::Screenshot(const std::string& file) {
 
 // ------------------------------------------------------------------ expectations
 
-Outcome ScenarioRunner::WaitUntil(const std::vector<Word>& w) {
+Outcome ScenarioRunner::WaitUntil(const std::vector<Word>& w, int64_t spentMs) {
   static const char* kUsage = "wait-until EXPECTATION TIMEOUT_MS";
   if (w.size() < 3) return Usage(kUsage, w);
-  const std::optional<uint64_t> timeout = ParseUnsigned(w.back().text);
-  if (!timeout) return Usage(kUsage, w);
+  const std::optional<uint64_t> given = ParseUnsigned(w.back().text);
+  if (!given || *given > 600000) return Usage(kUsage, w);
+  const std::optional<uint64_t> timeout = *given > static_cast<uint64_t>(std::max<int64_t>(spentMs, 0))
+                                              ? *given - static_cast<uint64_t>(std::max<int64_t>(spentMs, 0))
+                                              : 0;
   std::vector<Word> expectation(w.begin(), w.end() - 1);
   const size_t first = expectation.size() > 1 && expectation[1].text == "expect" ? 2 : 1;
   QElapsedTimer clock;
@@ -774,10 +820,12 @@ Outcome ScenarioRunner::WaitUntil(const std::vector<Word>& w) {
     // Syntax errors do not get better with time.
     if (outcome.malformed) return outcome;
     if (static_cast<uint64_t>(clock.elapsed()) >= *timeout) {
-      outcome.expected += " within " + std::to_string(*timeout) + " ms";
+      outcome.expected += " within " + std::to_string(*given) + " ms";
       return outcome;
     }
     RunLoopFor(10);
+    // A modal window that opened meanwhile finished this wait inside it.
+    if (CurrentLineTakenOver() || failed_) return Outcome::Pass();
   }
 }
 
@@ -788,6 +836,10 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
   const size_t n = w.size() - first;  // words from WHAT on
 
   if (what == "message" || what == "messages") return ExpectMessage(w, first);
+  if (what == "message-result") return ExpectMessageResult(w, first);
+  if (what == "window-open") return ExpectWindowOpen(w, first);
+  if (what == "opened-url" || what == "opened-urls") return ExpectOpenedUrl(w, first);
+  if (what == "update-requests") return ExpectUpdateRequests(w, first);
   if (what == "hook") return ExpectHook(w, first);
   if (what == "macro-events") return ExpectMacroEvents(w, first);
   if (what == "macro-delay") return ExpectMacroDelay(w, first);

@@ -5,12 +5,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
 #include <QProcess>
 
 #include "heartbeat.h"
@@ -23,9 +30,16 @@ class CNamedMessageBus;
 class CControlUI;
 class CVantiroUSBDevice;
 class CFontTable;
+class WindowImplBase;
+struct MessageBoxRequest;
 namespace emu {
 class Emulator;
 }
+namespace testing {
+class LocalServer;
+class RefusingPort;
+struct ReceivedRequest;
+}  // namespace testing
 }  // namespace ririr
 
 namespace ririr::scenario {
@@ -46,6 +60,23 @@ struct Outcome {
   }
 };
 
+// What the local update service answers for one update row.
+struct UpdateReply {
+  enum class Kind { kNewer, kSame, kMalformed, kTooLarge, kSilent, kDrop, kRaw };
+  Kind kind = Kind::kSame;
+  std::string body;  // kRaw: the JSON text sent
+};
+
+// Passes the Show events of the program's windows to the runner.
+class WindowShowWatch : public QObject {
+ public:
+  explicit WindowShowWatch(std::function<void(WindowImplBase*)> shown) : shown_(std::move(shown)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void(WindowImplBase*)> shown_;
+};
+
 class ScenarioRunner {
  public:
   explicit ScenarioRunner(Script script);
@@ -59,10 +90,57 @@ class ScenarioRunner {
 
  private:
   bool Start(std::string& error);
+  // Builds the main window (at the start and on "restart").
+  bool BuildMainWindow(std::string& error);
   void Stop();
   Outcome Execute(const ScriptLine& line);
   Outcome Expect(const std::vector<Word>& words, size_t first);
-  Outcome WaitUntil(const std::vector<Word>& words);
+  // `spentMs`: how much of the time-out already went (a wait that a modal
+  // window interrupted goes on inside it).
+  Outcome WaitUntil(const std::vector<Word>& words, int64_t spentMs = 0);
+
+  // --- the script's lines and modal windows (runner_windows.cpp)
+  // One line being executed. A modal window that opens while it runs takes
+  // the script over: the following lines run inside the window's loop, and
+  // the line counts as done there ("taken over", with that outcome).
+  struct Frame {
+    size_t index = 0;
+    std::chrono::steady_clock::time_point started;
+    bool takenOver = false;
+    Outcome outcome;
+  };
+  // Runs lines from the cursor until the script ends or fails, or, with
+  // `window`, until that window is gone.
+  void RunLines(const QPointer<WindowImplBase>& window);
+  // Runs `body` as line `index` and reports its failure.
+  Outcome RunFrame(size_t index, std::chrono::steady_clock::time_point started, const std::function<Outcome()>& body);
+  // Prints the first failure, closes every modal window and ends every wait.
+  void ReportFailure(const ScriptLine& line, const Outcome& outcome);
+  bool CurrentLineTakenOver() const { return !frames_.empty() && frames_.back().takenOver; }
+  // A modal window was shown: the script goes on inside its loop.
+  void OnWindowShown(WindowImplBase* window);
+  void ContinueInside(const QPointer<WindowImplBase>& window);
+  // The open modal sub-windows, oldest (lowest) first.
+  std::vector<WindowImplBase*> OpenSubWindows() const;
+  // An open window by class name ("SetWnd", "AboutWnd", "MsgWnd", "MainWnd").
+  WindowImplBase* OpenWindowNamed(const std::string& className) const;
+  void CloseAllSubWindows();
+  // Whether the user can reach the control: it is in the topmost open
+  // window (a modal window blocks those below it).
+  bool Reachable(const CControlUI* control, std::string* found) const;
+  Outcome InWindow(const std::vector<Word>& words, int lineNumber);
+  Outcome CloseWindow(const std::vector<Word>& words);
+  Outcome ExpectWindowOpen(const std::vector<Word>& words, size_t first);
+  Outcome Restart(const std::vector<Word>& words);
+  // The message box really shown (message-choice show); its result.
+  int ShowRealMessageBox(const MessageBoxRequest& request);
+  Outcome ExpectMessageResult(const std::vector<Word>& words, size_t first);
+  // The local update service.
+  Outcome UpdateServer(const std::vector<Word>& words);
+  Outcome UpdateReplyCommand(const std::vector<Word>& words);
+  std::optional<std::string> AnswerUpdateRequest(const testing::ReceivedRequest& request);
+  Outcome ExpectOpenedUrl(const std::vector<Word>& words, size_t first);
+  Outcome ExpectUpdateRequests(const std::vector<Word>& words, size_t first);
 
   // Actions on controls.
   Outcome Click(const std::string& name);
@@ -98,7 +176,8 @@ class ScenarioRunner {
   Outcome ExpectEffect(const std::vector<Word>& words, size_t first);
   Outcome ExpectStoredBlock(const std::vector<Word>& words, size_t first);
   Outcome ExpectCurrentProfile(const std::vector<Word>& words, size_t first);
-  // The message box and the input hook (runner_input.cpp).
+  // The message box and the input hook (runner_input.cpp). -1: the box is
+  // really shown.
   void AnswerMessages(int answer);
   Outcome MessageChoice(const std::vector<Word>& words);
   Outcome ExpectMessage(const std::vector<Word>& words, size_t first);
@@ -127,6 +206,30 @@ class ScenarioRunner {
 
   Script script_;
   ScriptSetup setup_;
+  // The next line to run; shared by the main loop and the loops of modal
+  // windows.
+  size_t cursor_ = 0;
+  // The script's lines are being run (a modal window outside of them is
+  // closed at once).
+  bool running_ = false;
+  std::vector<Frame> frames_;
+  bool failed_ = false;
+  // Event loops of "wait" and "wait-until", ended at once on a failure.
+  std::vector<QEventLoop*> loops_;
+  std::unique_ptr<WindowShowWatch> showWatch_;
+  // Set by "in WINDOW": controls are looked up there only.
+  QPointer<WindowImplBase> scope_;
+  bool scoped_ = false;
+  // What the message boxes returned to their callers, in order.
+  std::vector<int> messageResults_;
+  // The addresses the program asked to open (nothing is opened).
+  std::vector<std::string> openedUrls_;
+  // The local update service ("update-server") and its scripted replies by
+  // update-model row.
+  std::unique_ptr<testing::LocalServer> updateServer_;
+  std::unique_ptr<testing::RefusingPort> refusingPort_;
+  mutable std::mutex repliesMutex_;
+  std::map<size_t, UpdateReply> updateReplies_;
   std::unique_ptr<CFontTable> fonts_;
   std::unique_ptr<CNamedMessageBus> bus_;
   std::shared_ptr<emu::Emulator> emulator_;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/main_window.h"
+#include "local_server/local_server.h"
 #include "device_objects/usb_device.h"
 #include "macro/macro_files.h"
 #include "platform/qt/hook_messages.h"
@@ -38,15 +39,19 @@ Outcome Usage(const std::string& usage, const std::vector<Word>& words) {
 void ScenarioRunner::AnswerMessages(int answer) {
   SetMessageBoxHook([this, answer](const MessageBoxRequest& request) {
     messages_.push_back(request.textIsLanguageKey ? CResourceManager::Instance().Text(request.text) : request.text);
-    return answer;
+    // What the caller gets: the scripted answer, or what the user did with
+    // the box really shown.
+    const int result = answer < 0 ? ShowRealMessageBox(request) : answer;
+    messageResults_.push_back(result == 1 ? 1 : 0);
+    return result;
   });
 }
 
 Outcome ScenarioRunner::MessageChoice(const std::vector<Word>& w) {
-  if (w.size() != 2 || (w[1].text != "confirm" && w[1].text != "cancel")) {
-    return Usage("message-choice confirm|cancel", w);
+  if (w.size() != 2 || (w[1].text != "confirm" && w[1].text != "cancel" && w[1].text != "show")) {
+    return Usage("message-choice confirm|cancel|show", w);
   }
-  AnswerMessages(w[1].text == "confirm" ? 1 : 0);
+  AnswerMessages(w[1].text == "show" ? -1 : w[1].text == "confirm" ? 1 : 0);
   return Outcome::Pass();
 }
 
@@ -70,6 +75,7 @@ Outcome ScenarioRunner::Activate(const std::string& name) {
   std::string found;
   CControlUI* control = Find(name, &found);
   if (control == nullptr) return Outcome::Fail("a control " + name, found);
+  if (!Reachable(control, &found)) return Outcome::Fail(name + " within the user's reach", found);
   if (!control->IsEnabled()) return Outcome::Fail(name + " enabled", "it disabled");
   // A double click: the row is selected by the first click, then activated.
   if (auto* row = dynamic_cast<IListItemUI*>(control)) {

@@ -1,4 +1,4 @@
-#include "net/support/local_server.h"
+#include "local_server/local_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,5 @@
-// A tiny HTTP(S) server on 127.0.0.1 for the network tests: it listens on a
+// A tiny HTTP(S) server on 127.0.0.1 for the network tests and the scenario
+// runner's update service: it listens on a
 // free port, reads each request (head and Content-Length body), records it,
 // and answers with the raw bytes the test's handler returns, or keeps the
 // connection open without a word when the handler says so. Connections are

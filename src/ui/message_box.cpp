@@ -52,20 +52,23 @@ int ShowMessageBox(QWidget* parent, std::string_view title, std::string_view tex
     DebugLog("MSG_WND DPI SET ERROR");
     scale = 96;
   }
-  if (Hook()) {
-    MessageBoxRequest request{std::string(title), std::string(text), textIsLanguageKey, buttonSet, scale};
-    return Hook()(request) == 1 ? 1 : 0;
-  }
-  CMessageBoxWnd box{std::string(skinFile)};
-  if (!box.Create(parent, "msgwnd", QSize(), true)) {
+  const MessageBoxRequest request{std::string(title), std::string(text), textIsLanguageKey, buttonSet, scale,
+                                  parent,             std::string(skinFile)};
+  if (Hook()) return Hook()(request) == 1 ? 1 : 0;
+  return ShowMessageBoxWindow(request);
+}
+
+int ShowMessageBoxWindow(const MessageBoxRequest& request) {
+  CMessageBoxWnd box{request.skinFile};
+  if (!box.Create(request.parent, "msgwnd", QSize(), true)) {
     DebugLog("message box: the layout cannot be built");
     return 0;
   }
   // Built at 96 dpi; the owner's scale resizes it before it is placed.
-  if (scale != box.GetDPI()) box.SetDPI(scale);
-  box.SetTitle(title);
-  box.SetMessage(text, textIsLanguageKey);
-  box.ApplyButtonSet(buttonSet);
+  if (request.scale != box.GetDPI()) box.SetDPI(request.scale);
+  box.SetTitle(request.title);
+  box.SetMessage(request.text, request.textIsLanguageKey);
+  box.ApplyButtonSet(request.buttonSet);
   box.CenterWindow();
   return box.ShowModal() == 1 ? 1 : 0;
 }

@@ -58,8 +58,15 @@ struct MessageBoxRequest {
   std::string text;
   bool textIsLanguageKey = false;
   int buttonSet = kMessageButtonsConfirm;
-  int scale = 96;
+  int scale = 96;  // a supported scale
+  QWidget* parent = nullptr;
+  std::string skinFile = "XML_MSG";
 };
+
+// Shows the box of a request modally, whether or not a hook is set; 1 when
+// the user confirmed, 0 otherwise. A hook that wants the real box shown
+// (the scenario runner) calls this.
+int ShowMessageBoxWindow(const MessageBoxRequest& request);
 
 // Answers instead of the box while set (tests and the scenario runner): it
 // gets the request and returns what the user would have pressed (1 confirm,

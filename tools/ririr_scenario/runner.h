@@ -132,8 +132,6 @@ class ScenarioRunner {
   Outcome CloseWindow(const std::vector<Word>& words);
   Outcome ExpectWindowOpen(const std::vector<Word>& words, size_t first);
   Outcome Restart(const std::vector<Word>& words);
-  // The message box really shown (message-choice show); its result.
-  int ShowRealMessageBox(const MessageBoxRequest& request);
   Outcome ExpectMessageResult(const std::vector<Word>& words, size_t first);
   // The local update service.
   Outcome UpdateServer(const std::vector<Word>& words);

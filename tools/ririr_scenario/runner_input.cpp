@@ -40,8 +40,8 @@ void ScenarioRunner::AnswerMessages(int answer) {
   SetMessageBoxHook([this, answer](const MessageBoxRequest& request) {
     messages_.push_back(request.textIsLanguageKey ? CResourceManager::Instance().Text(request.text) : request.text);
     // What the caller gets: the scripted answer, or what the user did with
-    // the box really shown.
-    const int result = answer < 0 ? ShowRealMessageBox(request) : answer;
+    // the program's box really shown (the script goes on inside it).
+    const int result = answer < 0 ? ShowMessageBoxWindow(request) : answer;
     messageResults_.push_back(result == 1 ? 1 : 0);
     return result;
   });

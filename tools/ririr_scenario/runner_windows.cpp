@@ -274,20 +274,6 @@ Outcome ScenarioRunner::Restart(const std::vector<Word>& w) {
 
 // ------------------------------------------------------------------ the message box
 
-int ScenarioRunner::ShowRealMessageBox(const MessageBoxRequest& request) {
-  // The program's box, built as the program builds it, over the topmost
-  // window; the script goes on inside it (click confirm_btn ...).
-  const std::vector<WindowImplBase*> open = OpenSubWindows();
-  QWidget* parent = open.empty() ? static_cast<QWidget*>(window_.get()) : open.back();
-  CMessageBoxWnd box;
-  if (!box.Create(parent, "msgwnd", QSize(), true)) return 0;
-  box.SetTitle(request.title);
-  box.SetMessage(request.text, request.textIsLanguageKey);
-  box.ApplyButtonSet(request.buttonSet);
-  box.CenterWindow();
-  return box.ShowModal() == 1 ? 1 : 0;
-}
-
 Outcome ScenarioRunner::ExpectMessageResult(const std::vector<Word>& w, size_t first) {
   const std::optional<uint64_t> want = w.size() - first == 2 ? ParseUnsigned(w[first + 1].text) : std::nullopt;
   if (!want) return Usage("expect message-result N", w);

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
       options.updateRows = {Row(0, 0x0105), Row(1, 0x0104), Row(2, 0x0103), Row(3, 10)};
       options.updateSource = std::make_unique<ShowcaseSource>();
       options.openUrl = [](std::string_view) { return false; };
-      options.checkDateFile = scratch.filePath(kCheckDateFileName).toStdString();
+      options.checkDateFile = scratch.filePath(QString::fromUtf8(kUpdateDateFileName.data(), static_cast<qsizetype>(kUpdateDateFileName.size()))).toStdString();
       CSetWnd settings(std::move(options));
       if (!settings.Create(nullptr, "SetWnd", QSize(CSetWnd::kWidth, CSetWnd::kHeight), true)) {
         Fail("the settings window cannot be built");

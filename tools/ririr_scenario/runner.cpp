@@ -103,6 +103,13 @@ bool ContainsRun(const std::vector<uint8_t>& haystack, const std::vector<uint8_t
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
+// 0xAARRGGBB.
+std::string HexText(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(Script script) : script_(std::move(script)) {}
@@ -916,7 +923,8 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
   if (what == "file") return ExpectFile(w, first);
 
   const bool known = what == "text" || what == "visible" || what == "enabled" || what == "selected" || what == "focused" ||
-                     what == "value" || what == "items" || what == "children";
+                     what == "value" || what == "items" || what == "children" || what == "bkimage" ||
+                     what == "bkcolor";
   if (!known) return Outcome::Malformed("an expectation", "\"" + what + "\"");
   if (n != 3) return Usage("expect " + what + " NAME VALUE", w);
   const std::string& name = w[first + 1].text;
@@ -928,6 +936,23 @@ Outcome ScenarioRunner::Expect(const std::vector<Word>& w, size_t first) {
   if (what == "text") {
     const std::string text = control->GetText();
     if (text != want) return Outcome::Fail("text " + Quote(want) + " in " + name, Quote(text));
+    return Outcome::Pass();
+  }
+  if (what == "bkimage") {
+    // "~data/..." is a file of the user data folder (a chosen picture).
+    const std::string image = want.starts_with("~data/") ? UserDataFolder() + want.substr(6) : want;
+    if (control->GetBkImage() != image) {
+      return Outcome::Fail("background image " + Quote(image) + " of " + name, Quote(control->GetBkImage()));
+    }
+    return Outcome::Pass();
+  }
+  if (what == "bkcolor") {
+    const std::optional<uint64_t> colour = ParseUnsigned(want);
+    if (!colour || *colour > 0xFFFFFFFFu) return Usage("expect bkcolor NAME 0xAARRGGBB", w);
+    if (control->GetBkColor() != *colour) {
+      return Outcome::Fail("background colour " + HexText(static_cast<uint32_t>(*colour)) + " of " + name,
+                           HexText(control->GetBkColor()));
+    }
     return Outcome::Pass();
   }
   if (what == "visible" || what == "enabled" || what == "selected" || what == "focused") {

@@ -103,6 +103,8 @@ QPixmap CResourceManager::LoadImage(std::string_view file) {
 
 void CResourceManager::ClearImageCache() { images_.clear(); }
 
+void CResourceManager::ForgetImage(std::string_view file) { images_.erase(NativePath(file)); }
+
 void CResourceManager::AddStyle(std::string_view name, std::string_view attributes) {
   styles_[Lower(name)] = std::string(attributes);
 }

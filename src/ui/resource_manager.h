@@ -34,9 +34,12 @@ class CResourceManager {
   // A path under the skin folder (backslashes turned into "/"); absolute paths stay.
   std::string SkinPath(std::string_view relative) const;
 
-  // Image of a file under the skin folder (cached); a null pixmap when it fails.
+  // Image of a file under the skin folder, or of an absolute path anywhere
+  // (cached); a null pixmap when it fails.
   QPixmap LoadImage(std::string_view file);
   void ClearImageCache();
+  // Drops one file's cached image, so that the next LoadImage reads it again.
+  void ForgetImage(std::string_view file);
 
   // Named attribute lists from <Style name="..." value="..."/> elements.
   void AddStyle(std::string_view name, std::string_view attributes);

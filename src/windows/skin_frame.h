@@ -64,6 +64,9 @@ class CSkinFrame : public WindowImplBase {
   // The frame's top-left corner for a button rectangle in screen pixels.
   static QPoint PlaceUnder(const QRect& buttonOnScreen, QSize frameSize);
 
+  // The frame deletes itself once closed; its owner deletes it when it goes first.
+  ~CSkinFrame() override = default;
+
   std::string GetWindowClassName() const override { return "UISkinFrame"; }
   std::string GetSkinFile() const override { return "skin.xml"; }
   void Notify(TNotifyUI& msg) override;
@@ -80,7 +83,6 @@ class CSkinFrame : public WindowImplBase {
 
  private:
   explicit CSkinFrame(SkinFrameOptions options);
-  ~CSkinFrame() override = default;
 
   void ShowPage(int index);
   void Choose(const SkinChangedParam& param);

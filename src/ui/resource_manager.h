@@ -31,7 +31,8 @@ class CResourceManager {
   // The file of a resource id from "res.xml" ("XML_MAIN" -> ".../main.xml"),
   // or the path itself (backslashes turned into "/") under the skin folder.
   std::string ResolveLayout(std::string_view resourceOrPath) const;
-  // A path under the skin folder (backslashes turned into "/"); absolute paths stay.
+  // A path under the skin folder (backslashes turned into "/"); absolute
+  // paths stay as they are, backslashes included.
   std::string SkinPath(std::string_view relative) const;
 
   // Image of a file under the skin folder, or of an absolute path anywhere
@@ -59,6 +60,9 @@ class CResourceManager {
  private:
   CResourceManager() = default;
   void ReadResourceIndex();
+  // The cache key of an image: skin-relative paths in native form, absolute
+  // ones as they are.
+  static std::string ImageKey(std::string_view file);
 
   std::string skinFolder_;
   std::map<std::string, std::string> resources_;  // lower-case id -> relative file

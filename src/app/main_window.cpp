@@ -126,6 +126,7 @@ void CMainWnd::InitWindow() {
   scanner_ = std::make_unique<CDiscoveryScanner>(devices_->Table());
   sink_ = std::make_unique<CWindowDiscoverySink>(GetHandle(), wakeUpMessage_, &scanner_->StopEvent());
   ShowLightControlText();
+  InitSkin();
 }
 
 CControlUI* CMainWnd::CreateControl(std::string_view className) {
@@ -399,6 +400,8 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
     showNormal();
   } else if (NameEquals(name, "setbtn")) {
     OpenSettings(false);
+  } else if (NameEquals(name, "skinbtn")) {
+    OpenSkinFrame();
   } else if (NameEquals(name, "nodevice_ok_btn")) {
     HideOrMinimise();
   } else if (NameEquals(name, "control_light_status")) {

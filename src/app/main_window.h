@@ -23,6 +23,7 @@
 #include "macro/macro_editing.h"
 #include "macro/panel/macro_control.h"
 #include "platform/qt/copy_data_sender.h"
+#include "platform/skin_choice.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/input_hook.h"
 #include "ui/language_manager.h"
@@ -31,6 +32,7 @@
 #include "windows/about_wnd.h"
 #include "windows/set_wnd.h"
 #include "windows/shell_messages.h"
+#include "windows/skin_frame.h"
 #include "windows/update_source.h"
 
 namespace ririr {
@@ -111,7 +113,7 @@ struct HookDispatchCounts {
   int gameRestores = 0;   // remembered effects re-applied by timer 1066
 };
 
-class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
+class CMainWnd : public WindowImplBase, public IDeviceManagerHost, public SkinReceiver {
   Q_OBJECT
 
  public:
@@ -190,6 +192,20 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
   std::vector<UpdateModelEntry> UpdateRowsToCheck() const;
   // The connected products with their firmware versions, for the about window.
   std::vector<ProductVersion> ConnectedProductVersions() const;
+
+  // --- the background (main_window_skin.cpp): the skin frame under the
+  // caption's "skinbtn" offers pictures and colours; the choice reaches the
+  // window through the process-wide SkinObserver and comes back at the next
+  // start from "main.ini".
+  // Subscribes to the observer and applies the kept choice; a kept picture
+  // that is missing or unusable gives the default background (the file is
+  // left as it is).
+  void InitSkin();
+  // Opens the frame under "skinbtn" (one at a time).
+  void OpenSkinFrame();
+  CSkinFrame* SkinFrame() const { return skinFrame_.data(); }
+  // "root" takes the colour (and no picture) or the picture (and no colour).
+  int Receive(SkinChangedParam param) override;
 
   // --- IDeviceManagerHost
   void OnDeviceListRefresh() override;
@@ -335,6 +351,7 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost {
 
   QPointer<CSetWnd> settingsWnd_;
   QPointer<CAboutWnd> aboutWnd_;
+  QPointer<CSkinFrame> skinFrame_;
 
   uint32_t wakeUpMessage_ = 0;
   uint32_t updaterStatusMessage_ = 0;

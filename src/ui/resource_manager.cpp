@@ -72,6 +72,8 @@ void CResourceManager::ReadResourceIndex() {
 }
 
 std::string CResourceManager::SkinPath(std::string_view relative) const {
+  // An absolute path is a file of the user's own: every character is its name's.
+  if (!relative.empty() && relative.front() == '/') return std::string(relative);
   std::string path = NativePath(relative);
   if (!path.empty() && path.front() == '/') return path;
   return skinFolder_ + path;
@@ -83,7 +85,7 @@ std::string CResourceManager::ResolveLayout(std::string_view resourceOrPath) con
 }
 
 QPixmap CResourceManager::LoadImage(std::string_view file) {
-  const std::string key = NativePath(file);
+  const std::string key = ImageKey(file);
   const auto it = images_.find(key);
   if (it != images_.end()) return it->second;
   // Read like every other skin file, so a FIFO or device at the path is
@@ -102,6 +104,13 @@ QPixmap CResourceManager::LoadImage(std::string_view file) {
 }
 
 void CResourceManager::ClearImageCache() { images_.clear(); }
+
+void CResourceManager::ForgetImage(std::string_view file) { images_.erase(ImageKey(file)); }
+
+std::string CResourceManager::ImageKey(std::string_view file) {
+  if (!file.empty() && file.front() == '/') return std::string(file);
+  return NativePath(file);
+}
 
 void CResourceManager::AddStyle(std::string_view name, std::string_view attributes) {
   styles_[Lower(name)] = std::string(attributes);

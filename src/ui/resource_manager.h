@@ -31,12 +31,16 @@ class CResourceManager {
   // The file of a resource id from "res.xml" ("XML_MAIN" -> ".../main.xml"),
   // or the path itself (backslashes turned into "/") under the skin folder.
   std::string ResolveLayout(std::string_view resourceOrPath) const;
-  // A path under the skin folder (backslashes turned into "/"); absolute paths stay.
+  // A path under the skin folder (backslashes turned into "/"); absolute
+  // paths stay as they are, backslashes included.
   std::string SkinPath(std::string_view relative) const;
 
-  // Image of a file under the skin folder (cached); a null pixmap when it fails.
+  // Image of a file under the skin folder, or of an absolute path anywhere
+  // (cached); a null pixmap when it fails.
   QPixmap LoadImage(std::string_view file);
   void ClearImageCache();
+  // Drops one file's cached image, so that the next LoadImage reads it again.
+  void ForgetImage(std::string_view file);
 
   // Named attribute lists from <Style name="..." value="..."/> elements.
   void AddStyle(std::string_view name, std::string_view attributes);
@@ -56,6 +60,9 @@ class CResourceManager {
  private:
   CResourceManager() = default;
   void ReadResourceIndex();
+  // The cache key of an image: skin-relative paths in native form, absolute
+  // ones as they are.
+  static std::string ImageKey(std::string_view file);
 
   std::string skinFolder_;
   std::map<std::string, std::string> resources_;  // lower-case id -> relative file

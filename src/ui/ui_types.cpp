@@ -116,6 +116,10 @@ int ParseInt(std::string_view text, int fallback) {
 
 ImageSpec ParseImageSpec(std::string_view text) {
   ImageSpec spec;
+  if (!text.empty() && text.front() == '/') {
+    spec.file = std::string(text);
+    return spec;
+  }
   text = Trim(text);
   if (text.empty()) return spec;
   const auto file = QuotedValue(text, "file");

@@ -80,7 +80,9 @@ bool ParseBool(std::string_view text);
 int ParseInt(std::string_view text, int fallback = 0);
 
 // An image reference: a file plus an optional source rectangle and
-// nine-patch corners. A bare "file.png" is accepted as well.
+// nine-patch corners. A bare "file.png" is accepted as well. A text that
+// starts with "/" is an absolute path (a picture of the user's own) and is
+// taken whole, whatever characters it holds.
 struct ImageSpec {
   std::string file;
   std::optional<QRect> source;  // in image pixels, as left, top, right, bottom

@@ -109,8 +109,8 @@ TEST_F(SubWindowsTest, TheSettingsButtonIsShown) {
   CControlUI* button = window->FindControl("setbtn");
   ASSERT_NE(button, nullptr);
   EXPECT_TRUE(button->IsVisible());
-  // The skin window's button stays hidden until that window exists.
-  EXPECT_FALSE(window->FindControl("skinbtn")->IsVisible());
+  // So is the skin frame's, beside it.
+  EXPECT_TRUE(window->FindControl("skinbtn")->IsVisible());
 }
 
 TEST_F(SubWindowsTest, EachWayOpensOneSettingsWindowWhereItShould) {

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QPointer>
 #include <climits>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "ui/label.h"
 #include "ui/message_box.h"
 #include "windows/about_wnd.h"
+#include "windows/skin_frame.h"
 #include "windows_fixture.h"
 
 namespace ririr {
@@ -207,6 +209,42 @@ TEST_F(WindowSkinsTest, TheMessageBoxFitsEveryMessageInEveryLanguageAtBothScales
           ExpectFits(box, where);
         }
       }
+    }
+  }
+}
+
+TEST_F(WindowSkinsTest, TheSkinFrameAndItsMessageFitInEveryLanguageAtBothScales) {
+  for (const int language : kLanguages) {
+    ASSERT_TRUE(languages_.SetLanguage(language) || languages_.CurrentIndex() == language);
+    for (const int dpi : kScales) {
+      const std::string where = "skin.xml, language " + std::to_string(language) + ", " + std::to_string(dpi) + " dpi";
+      SCOPED_TRACE(where);
+      CMessageBoxWnd owner;
+      ASSERT_TRUE(owner.Create(nullptr, "owner", QSize(), true));
+      ASSERT_TRUE(owner.SetDPI(dpi));
+      SkinObserver observer;
+      QPointer<CSkinFrame> frame = CSkinFrame::Open(owner, nullptr, SkinFrameOptions{folder_.Path() + "main.ini", &observer});
+      ASSERT_FALSE(frame.isNull());
+      EXPECT_EQ(frame->GetDPI(), dpi);
+      EXPECT_EQ(frame->size(), QSize(300 * dpi / 96, 218 * dpi / 96));
+      ExpectControls(frame->GetRoot(),
+                     {{"skin_tab", "TabLayout"}, {"skin_image", "Option"}, {"skin_color", "Option"},
+                      {"skin_image_btn", "Button"}, {"skin_color_btn", "Button"}, {"skin_reset", "Button"},
+                      {"skin_Custom", "Button"}},
+                     where);
+      for (const int page : {0, 1}) {
+        frame->FindControlAs<CTabLayoutUI>("skin_tab")->SelectItem(page);
+        ExpectFits(*frame, where + ", page " + std::to_string(page));
+      }
+      delete frame.data();
+
+      CMessageBoxWnd box;
+      ASSERT_TRUE(box.Create(nullptr, "msgwnd", QSize(), true));
+      ASSERT_TRUE(box.SetDPI(dpi));
+      box.SetMessage("message_skin_image_unusable", true);
+      box.ApplyButtonSet(kMessageButtonsConfirm);
+      EXPECT_NE(box.FindControl("MessageText")->GetText(), "message_skin_image_unusable");
+      ExpectFits(box, where + ", message_skin_image_unusable");
     }
   }
 }

@@ -1,14 +1,15 @@
 // ririr-window-shots: pictures of the settings, about and message windows
-// as the program shows them, at 96 and 144 dpi, without a display.
+// and of the skin frame as the program shows them, at 96 and 144 dpi,
+// without a display.
 //
 //   ririr-window-shots OUTPUT_DIR [--language INDEX]
 //
-// Writes OUTPUT_DIR/settings-DPI.png, about-DPI.png and message-DPI.png for
-// DPI 96 and 144. The settings window lists a mouse, a keyboard, a mouse pad
+// Writes OUTPUT_DIR/settings-DPI.png, about-DPI.png, message-DPI.png and
+// skin-DPI.png for DPI 96 and 144. The settings window lists a mouse, a keyboard, a mouse pad
 // and the program, answered at once by a fixed set of answers (one newer
 // version with its download address, one row without a server); the about
 // window lists four products; the message box asks the question of
-// "message_text_22". Texts are in the language at INDEX of the program's
+// "message_text_22"; the skin frame shows its pictures. Texts are in the language at INDEX of the program's
 // "Language.config" (default 0). The skin is the program folder's. Nothing
 // is written outside OUTPUT_DIR.
 // Exit status 0 on success; otherwise 1 with a one-line reason on stderr
@@ -17,6 +18,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QPixmap>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@
 #include "ui/resource_manager.h"
 #include "windows/about_wnd.h"
 #include "windows/set_wnd.h"
+#include "windows/skin_frame.h"
 #include "windows/update_source.h"
 
 RIRIR_QT_THREAD_SANITIZER_DEFAULTS()
@@ -169,6 +172,18 @@ int main(int argc, char** argv) {
       box.SetMessage("message_text_22", true);
       box.ApplyButtonSet(kMessageButtonsConfirmCancel);
       Save(box, out + "message" + suffix);
+    }
+    {
+      // The frame's choices would go to this observer and file only.
+      CMessageBoxWnd owner;
+      if (!owner.Create(nullptr, "owner", QSize(), true)) Fail("the skin frame's owner cannot be built");
+      owner.SetDPI(dpi);
+      SkinObserver observer;
+      QPointer<CSkinFrame> frame =
+          CSkinFrame::Open(owner, nullptr, SkinFrameOptions{scratch.filePath("main.ini").toStdString(), &observer});
+      if (frame.isNull()) Fail("the skin frame cannot be built");
+      Save(*frame, out + "skin" + suffix);
+      delete frame.data();
     }
   }
   return 0;

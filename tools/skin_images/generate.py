@@ -255,6 +255,112 @@ def base1(out):
     c.save(os.path.join(out, "common/base1.png"))
 
 
+# ---------------------------------------------------------------- backgrounds
+# The backgrounds the skin frame offers, at the size of common/background.png,
+# each with a small picture for its button. A background is a function of the
+# pixel position (in the 1000 x 640 picture) giving a colour.
+BG_W, BG_H = 1000, 640
+THUMB_W, THUMB_H = 84, 54
+
+
+def bg_aurora(x, y):
+    """Dark night with two soft cyan-teal bands drifting across the top."""
+    t = y / BG_H
+    base = mix(BG, BG_DEEP, t)
+    band1 = 150 + 60 * math.sin(x / 170.0) + 25 * math.sin(x / 53.0 + 1.3)
+    band2 = 250 + 50 * math.sin(x / 210.0 + 2.1)
+    g1 = math.exp(-((y - band1) / 55.0) ** 2) * 0.30
+    g2 = math.exp(-((y - band2) / 80.0) ** 2) * 0.14
+    c = mix(base, (0x00, 0xB8, 0xA0), g2)
+    return mix(c, ACCENT, g1)
+
+
+def bg_dusk(x, y):
+    """Blue-violet dusk with a low magenta glow in the bottom-right corner."""
+    t = y / BG_H
+    base = mix((0x14, 0x14, 0x26), (0x0A, 0x0B, 0x14), t)
+    d = math.hypot((x - 1000) * 0.9, (y - 700) * 1.2) / 700.0
+    g = 0.32 * max(0.0, 1.0 - d) ** 2
+    return mix(base, (0xB0, 0x3A, 0xC8), g)
+
+
+def bg_grid(x, y):
+    """Graphite with a faint accent grid that fades out from the centre."""
+    t = y / BG_H
+    base = mix(BG, BG_DEEP, t)
+    d = math.hypot((x - 500) / 500.0, (y - 320) / 320.0)
+    fade = max(0.0, 1.0 - d) ** 1.5
+    gx = abs(((x + 20) % 40) - 20)
+    gy = abs(((y + 20) % 40) - 20)
+    line = max(max(0.0, 1.0 - gx), max(0.0, 1.0 - gy))
+    c = mix(base, ACCENT_DEEP, 0.06 * fade)
+    return mix(c, ACCENT, 0.16 * line * fade)
+
+
+def bg_ember(x, y):
+    """Charcoal with a warm ember glow rising from the bottom-left."""
+    base = mix((0x16, 0x13, 0x12), (0x0C, 0x0A, 0x0A), y / BG_H)
+    d = math.hypot(x * 0.85, (y - 640) * 1.3) / 640.0
+    g = 0.34 * max(0.0, 1.0 - d) ** 2
+    return mix(base, (0xFF, 0x6A, 0x1C), g)
+
+
+def bg_forest(x, y):
+    """Deep green with slow diagonal light shafts."""
+    base = mix((0x0E, 0x1A, 0x16), (0x08, 0x0F, 0x0D), y / BG_H)
+    u = (x * 0.8 + y) / 120.0
+    shaft = (0.5 + 0.5 * math.sin(u)) ** 6 * (1.0 - y / BG_H)
+    return mix(base, (0x3C, 0xC8, 0x8C), 0.10 * shaft)
+
+
+def bg_carbon(x, y):
+    """Near-black carbon weave."""
+    cell = 8
+    cx, cy = x // cell, y // cell
+    fx, fy = (x % cell) / cell, (y % cell) / cell
+    along = fx if (cx + cy) % 2 == 0 else fy
+    shade = 0.5 + 0.5 * math.sin(along * math.pi)
+    base = mix((0x0C, 0x0E, 0x11), (0x1A, 0x1E, 0x24), shade * 0.8)
+    d = math.hypot((x - 500) / 600.0, (y - 120) / 500.0)
+    return mix(base, ACCENT, 0.05 * max(0.0, 1.0 - d))
+
+
+SKIN_BACKGROUNDS = [
+    ("aurora", bg_aurora),
+    ("dusk", bg_dusk),
+    ("grid", bg_grid),
+    ("ember", bg_ember),
+    ("forest", bg_forest),
+    ("carbon", bg_carbon),
+]
+
+
+def render_rows(fn, w, h, samples):
+    """Rows of a w x h picture of fn over the whole background, each pixel the
+    mean of samples x samples points."""
+    sx, sy = BG_W / w, BG_H / h
+    rows = []
+    for py in range(h):
+        row = bytearray()
+        for px in range(w):
+            r = g = b = 0.0
+            for j in range(samples):
+                for i in range(samples):
+                    c = fn(int((px + (i + 0.5) / samples) * sx), int((py + (j + 0.5) / samples) * sy))
+                    r, g, b = r + c[0], g + c[1], b + c[2]
+            n = samples * samples
+            row += bytes((int(r / n + 0.5), int(g / n + 0.5), int(b / n + 0.5), 255))
+        rows.append(bytes(row))
+    return rows
+
+
+def skin_backgrounds(out):
+    for name, fn in SKIN_BACKGROUNDS:
+        write_png(os.path.join(out, "skin/bg_%s.png" % name), BG_W, BG_H, render_rows(fn, BG_W, BG_H, 1))
+        write_png(os.path.join(out, "skin/thumb_%s.png" % name), THUMB_W, THUMB_H,
+                  render_rows(fn, THUMB_W, THUMB_H, 4))
+
+
 # ---------------------------------------------------------------- controls
 def check_box(out, name, border, fill, tick=None, border_width=1.5):
     c = Canvas(18, 18)
@@ -520,6 +626,7 @@ def main():
     controls(out)
     device_icons(out)
     power_icons(out)
+    skin_backgrounds(out)
 
 
 if __name__ == "__main__":

@@ -106,7 +106,9 @@ bool ChooseCustomSkinImage(QWidget* parent, const SkinFrameOptions& options) {
   const SkinImageCheck check = CheckSkinImageFile(path);
   if (check != SkinImageCheck::kOk) {
     DebugLogF("skin frame: %s refused (%s)", path.c_str(), Describe(check));
-    ShowMessageBox(parent, "", "message_skin_image_unusable", true, kMessageButtonsConfirm);
+    const auto* owner = qobject_cast<const WindowImplBase*>(parent);
+    ShowMessageBox(parent, "", "message_skin_image_unusable", owner != nullptr ? owner->GetDPI() : 96, true,
+                   kMessageButtonsConfirm);
     return false;
   }
   ObserverOf(options).Broadcast(SkinChangedParam{false, 0, path});

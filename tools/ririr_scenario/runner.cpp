@@ -305,6 +305,7 @@ Outcome ScenarioRunner::Execute(const ScriptLine& line) {
   }
   if (command == "in") return InWindow(w, line.number);
   if (command == "close-window") return CloseWindow(w);
+  if (command == "click-outside") return ClickOutside(w);
   if (command == "restart") return Restart(w);
   if (command == "update-server") return UpdateServer(w);
   if (command == "update-reply") return UpdateReplyCommand(w);

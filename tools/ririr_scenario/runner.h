@@ -130,6 +130,7 @@ class ScenarioRunner {
   bool Reachable(const CControlUI* control, std::string* found) const;
   Outcome InWindow(const std::vector<Word>& words, int lineNumber);
   Outcome CloseWindow(const std::vector<Word>& words);
+  Outcome ClickOutside(const std::vector<Word>& words);
   Outcome ExpectWindowOpen(const std::vector<Word>& words, size_t first);
   Outcome Restart(const std::vector<Word>& words);
   Outcome ExpectMessageResult(const std::vector<Word>& words, size_t first);

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QPoint>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QTimer>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "local_server/local_server.h"
 #include "device_objects/usb_device.h"
 #include "macro/macro_files.h"
+#include "platform/folders.h"
 #include "platform/qt/hook_messages.h"
 #include "platform/qt/input_hook.h"
 #include "platform/qt/window_messages.h"
@@ -254,6 +256,11 @@ Outcome ScenarioRunner::Exec(const std::vector<Word>& w) {
   // The window keeps handling its events while the command runs: what the
   // command does to the desktop reaches it as it happens.
   QProcess process;
+  // The command finds the program's folders in its environment.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("RIRIR_USER_DATA", QString::fromStdString(UserDataFolder()));
+  environment.insert("RIRIR_SKIN", QString::fromStdString(CResourceManager::Instance().GetSkinFolder()));
+  process.setProcessEnvironment(environment);
   QEventLoop loop;
   QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
   QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);

@@ -5,6 +5,7 @@
 // local update service and the restart of the main window.
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
@@ -167,10 +168,18 @@ void ScenarioRunner::ContinueInside(const QPointer<WindowImplBase>& window) {
 
 // ------------------------------------------------------------------ windows
 
+namespace {
+// The skin frame is no modal window, but a pop-up that keeps the user's
+// clicks to itself while it is open.
+bool IsSubWindow(const WindowImplBase& window) {
+  return window.IsModal() || NameEquals(window.GetWindowClassName(), "UISkinFrame");
+}
+}  // namespace
+
 std::vector<WindowImplBase*> ScenarioRunner::OpenSubWindows() const {
   std::vector<WindowImplBase*> open;
   for (WindowImplBase* window : AllWindows()) {
-    if (window != window_.get() && window->IsModal() && window->isVisible()) open.push_back(window);
+    if (window != window_.get() && IsSubWindow(*window) && window->isVisible()) open.push_back(window);
   }
   return open;
 }
@@ -187,7 +196,7 @@ WindowImplBase* ScenarioRunner::OpenWindowNamed(const std::string& className) co
 void ScenarioRunner::CloseAllSubWindows() {
   std::vector<WindowImplBase*> modal;
   for (WindowImplBase* window : AllWindows()) {
-    if (window != window_.get() && window->IsModal()) modal.push_back(window);
+    if (window != window_.get() && IsSubWindow(*window)) modal.push_back(window);
   }
   // The topmost first, as a user would.
   for (auto it = modal.rbegin(); it != modal.rend(); ++it) {
@@ -235,6 +244,22 @@ Outcome ScenarioRunner::CloseWindow(const std::vector<Word>& w) {
   }
   // As the window manager's close button asks: the window decides.
   SendMessage(window->GetHandle(), kWmClose, 0, 0);
+  Settle();
+  return Outcome::Pass();
+}
+
+Outcome ScenarioRunner::ClickOutside(const std::vector<Word>& w) {
+  if (w.size() != 1) return Usage("click-outside", w);
+  const std::vector<WindowImplBase*> open = OpenSubWindows();
+  if (open.empty() || !open.back()->windowFlags().testFlag(Qt::Popup)) {
+    return Outcome::Fail("an open pop-up window", open.empty() ? "none" : open.back()->GetWindowClassName());
+  }
+  // A press beside the pop-up, which Qt hands to the pop-up while it is open.
+  WindowImplBase* popup = open.back();
+  const QPointF beside(-20, -20);
+  QMouseEvent press(QEvent::MouseButtonPress, beside, popup->mapToGlobal(beside), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(popup, &press);
   Settle();
   return Outcome::Pass();
 }

@@ -53,18 +53,6 @@ std::string Joined(const std::vector<Word>& words, size_t first = 0) {
   return text;
 }
 
-Outcome Usage(const std::string& usage, const std::vector<Word>& words) {
-  return Outcome::Malformed("\"" + usage + "\"", "\"" + Joined(words) + "\"");
-}
-
-std::optional<bool> ParseBool(const std::string& word) {
-  if (word == "true" || word == "on" || word == "yes") return true;
-  if (word == "false" || word == "off" || word == "no") return false;
-  return std::nullopt;
-}
-
-const char* BoolText(bool value) { return value ? "true" : "false"; }
-
 std::optional<emu::MemoryRegion> ParseRegion(const std::string& word) {
   static const std::pair<const char*, emu::MemoryRegion> kRegions[] = {
       {"info", emu::MemoryRegion::Info},       {"settings", emu::MemoryRegion::Settings},
@@ -111,6 +99,19 @@ std::string HexText(uint32_t value) {
 }
 
 }  // namespace
+
+Outcome Usage(const std::string& usage, const std::vector<Word>& words) {
+  return Outcome::Malformed("\"" + usage + "\"", "\"" + Joined(words) + "\"");
+}
+
+std::optional<bool> ParseBool(const std::string& word) {
+  if (word == "true" || word == "on" || word == "yes") return true;
+  if (word == "false" || word == "off" || word == "no") return false;
+  return std::nullopt;
+}
+
+const char* BoolText(bool value) { return value ? "true" : "false"; }
+
 
 ScenarioRunner::ScenarioRunner(Script script) : script_(std::move(script)) {}
 

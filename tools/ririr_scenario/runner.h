@@ -60,6 +60,13 @@ struct Outcome {
   }
 };
 
+// A line that does not have the command's form: the form, and the line as
+// written.
+Outcome Usage(const std::string& usage, const std::vector<Word>& words);
+// "true"/"on"/"yes" and "false"/"off"/"no".
+std::optional<bool> ParseBool(const std::string& word);
+const char* BoolText(bool value);
+
 // What the local update service answers for one update row.
 struct UpdateReply {
   enum class Kind { kNewer, kSame, kMalformed, kTooLarge, kSilent, kDrop, kRaw };

@@ -25,18 +25,6 @@
 #include "ui/resource_manager.h"
 
 namespace ririr::scenario {
-namespace {
-
-Outcome Usage(const std::string& usage, const std::vector<Word>& words) {
-  std::string text;
-  for (const Word& word : words) {
-    if (!text.empty()) text.push_back(' ');
-    text += word.quoted ? Quote(word.text) : word.text;
-  }
-  return Outcome::Malformed("\"" + usage + "\"", "\"" + text + "\"");
-}
-
-}  // namespace
 
 void ScenarioRunner::AnswerMessages(int answer) {
   SetMessageBoxHook([this, answer](const MessageBoxRequest& request) {

@@ -27,21 +27,6 @@
 namespace ririr::scenario {
 namespace {
 
-Outcome Usage(const std::string& usage, const std::vector<Word>& words) {
-  std::string text;
-  for (const Word& word : words) {
-    if (!text.empty()) text.push_back(' ');
-    text += word.quoted ? Quote(word.text) : word.text;
-  }
-  return Outcome::Malformed("\"" + usage + "\"", "\"" + text + "\"");
-}
-
-std::optional<bool> ParseBool(const std::string& word) {
-  if (word == "true" || word == "on" || word == "yes") return true;
-  if (word == "false" || word == "off" || word == "no") return false;
-  return std::nullopt;
-}
-
 int64_t MsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }

@@ -203,6 +203,7 @@ class CMainWnd : public WindowImplBase, public IDeviceManagerHost, public SkinRe
   void InitSkin();
   // Opens the frame under "skinbtn" (one at a time).
   void OpenSkinFrame();
+  void CloseSkinFrame();
   CSkinFrame* SkinFrame() const { return skinFrame_.data(); }
   // "root" takes the colour (and no picture) or the picture (and no colour).
   int Receive(SkinChangedParam param) override;

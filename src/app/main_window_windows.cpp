@@ -18,6 +18,7 @@
 #include "ui/paint_manager.h"
 #include "windows/about_wnd.h"
 #include "windows/set_wnd.h"
+#include "windows/skin_frame.h"
 #include "windows/update_rows.h"
 
 namespace ririr {
@@ -87,8 +88,14 @@ std::unique_ptr<IUpdateSource> CMainWnd::ConfiguredUpdateSource() {
   return std::make_unique<CNetUpdateSource>(UpdateServiceUrl(ConfiguredUpdateService(stored)), client);
 }
 
+void CMainWnd::CloseSkinFrame() {
+  // A modal window over it would leave the stay-on-top frame in the way.
+  if (skinFrame_) skinFrame_->close();
+}
+
 void CMainWnd::OpenSettings(bool centred) {
   if (settingsWnd_ || shutDown_) return;
+  CloseSkinFrame();
   SetWndOptions options;
   options.mainWindow = GetHandle();
   options.languageIndex = languageIndex_;
@@ -119,6 +126,7 @@ void CMainWnd::OpenSettings(bool centred) {
 
 void CMainWnd::OpenAbout() {
   if (aboutWnd_ || shutDown_) return;
+  CloseSkinFrame();
   AboutWndOptions options;
   options.versionText = UpdateModels().back().versionText;
   options.products = ConnectedProductVersions();

@@ -1,6 +1,7 @@
 #include "ui/window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -159,6 +160,15 @@ void WindowImplBase::closeEvent(QCloseEvent* event) {
   event->accept();
   hide();
   if (modalLoop_ != nullptr) modalLoop_->exit(closeCode_);
+}
+
+void WindowImplBase::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && modalLoop_ != nullptr) {
+    event->accept();
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool WindowImplBase::SetDPI(int dpi) {

@@ -125,6 +125,9 @@ class WindowImplBase : public QWidget, public INotifyUI, public IDialogBuilderCa
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Escape closes a modal window as the window manager's close button does
+  // (the window decides, the result is 0).
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   // The part of the window (96-dpi units, "l,t,r,b" of <Window caption>) that
   // drags the window; a bottom of 0 means no caption.

@@ -3,6 +3,7 @@
 // results, title and text.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QTimer>
 #include <vector>
 
@@ -264,6 +265,21 @@ TEST_F(ModalTest, TheBoxTakesItsOwnersScale) {
     if (!base.isValid()) base = size;
     EXPECT_EQ(size, base * c.shownDpi / 96);
   }
+}
+
+TEST_F(ModalTest, EscapeClosesAModalWindowWithZeroButNotAModelessOne) {
+  WhenModal driver("MsgWnd", [&](WindowImplBase& box) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &escape);
+  });
+  EXPECT_EQ(ShowMessageBox(nullptr, "", "message_text_4", 96, true, kMessageButtonsConfirmCancel), 0);
+  ASSERT_TRUE(driver.Ran());
+  RecordingWindow modeless;
+  ASSERT_TRUE(modeless.Create(nullptr, "modeless"));
+  modeless.show();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&modeless, &escape);
+  EXPECT_TRUE(modeless.isVisible());
 }
 
 TEST_F(ModalTest, ABoxWhoseLayoutCannotBeBuiltAnswersZeroAtOnce) {

@@ -6,6 +6,12 @@
 # Usage: settings_problems_test.sh BIN_DIR
 set -uo pipefail
 bin="$1/ririr-ezudoror"
+# One private bus for the whole test, so that the program is a child of
+# this script and the PID it kills is the program's own.
+if [ -z "${RIRIR_SETTINGS_TEST_BUS:-}" ]; then
+  if ! command -v dbus-run-session >/dev/null; then echo "skipped: no dbus-run-session"; exit 0; fi
+  RIRIR_SETTINGS_TEST_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
 work=$(mktemp -d)
 app=""
 cleanup() { [ -n "$app" ] && kill -9 "$app" 2>/dev/null; rm -rf "$work"; }
@@ -15,7 +21,7 @@ unset RIRIR_EMULATE
 source "$(dirname "$0")/checks.bash"
 start() {  # start STDERR_FILE: the program on a private bus and runtime folder
   mkdir -m 700 -p "$work/run-$1"
-  XDG_RUNTIME_DIR="$work/run-$1" RIRIR_STARTUP_REPORT=1 dbus-run-session -- "$bin" --emulate mouse 2>"$work/$1.err" >/dev/null &
+  XDG_RUNTIME_DIR="$work/run-$1" RIRIR_STARTUP_REPORT=1 "$bin" --emulate mouse 2>"$work/$1.err" >/dev/null &
   app=$!
 }
 stop() {
@@ -25,7 +31,6 @@ stop() {
 }
 settings="$work/config/Ririr ezudoror/settings.json"
 mkdir -p "$(dirname "$settings")"
-if ! command -v dbus-run-session >/dev/null; then echo "skipped: no dbus-run-session"; exit 0; fi
 
 # A language stored as text.
 printf '{ "SOFTWARE\\\\Ririr ezudoror": { "LANGUAGE": { "type": "REG_SZ", "value": "en" } } }\n' >"$settings"

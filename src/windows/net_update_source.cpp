@@ -41,7 +41,7 @@ UpdateRowInfo UpdateRowFromCheck(const UpdateModelEntry& row, const UpdateInfo& 
 CNetUpdateSource::CNetUpdateSource(std::string serviceUrl, HttpClientSettings client)
     : serviceUrl_(std::move(serviceUrl)), client_(std::move(client)) {}
 
-bool CNetUpdateSource::Start(const std::vector<UpdateModelEntry>& rows) {
+bool CNetUpdateSource::Start(const std::vector<UpdateModelEntry>& rows, UpdateChanged changed) {
   progress_ = {};
   if (serviceUrl_.empty()) {
     for (const UpdateModelEntry& row : rows) progress_.rows.push_back(Placeholder(row, UpdateRowStatus::kNotConfigured));
@@ -55,11 +55,12 @@ bool CNetUpdateSource::Start(const std::vector<UpdateModelEntry>& rows) {
   setup.client = client_;
   // The window keeps the date of the last check itself.
   setup.dateFolder.clear();
-  if (!checker_.Start(std::move(setup))) {
+  rows_ = rows;
+  // The checker calls `changed` on its worker after each queued answer.
+  if (!checker_.Start(std::move(setup), std::move(changed))) {
     progress_.finished = true;
     return false;
   }
-  rows_ = rows;
   return true;
 }
 

@@ -18,7 +18,7 @@ class CNetUpdateSource : public IUpdateSource {
   // `serviceUrl` as UpdateServiceUrl makes it ("" = not configured).
   CNetUpdateSource(std::string serviceUrl, HttpClientSettings client);
 
-  bool Start(const std::vector<UpdateModelEntry>& rows) override;
+  bool Start(const std::vector<UpdateModelEntry>& rows, UpdateChanged changed) override;
   UpdateProgress Poll() override;
   bool Stop(int boundMs) override;
 

@@ -144,10 +144,12 @@ void CSetWnd::StartUpdateCheck() {
   checking_ = true;
   sourceRunning_ = true;
   ShowPageState();
-  if (!source_->Start(options_.updateRows)) DebugLog("settings window: no update check runs");
+  // The source wakes the window when it has news; a window that is gone
+  // refuses the message.
+  const UpdateChanged changed = [target = GetHandle()] { PostMessage(target, kWmUpdateSourceChanged, 0, 0); };
+  if (!source_->Start(options_.updateRows, changed)) DebugLog("settings window: no update check runs");
   // Answers that are there at once show at once.
   PollUpdateSource();
-  if (checking_) SetTimer(kTimerUpdatePoll, kUpdatePollMs);
 }
 
 void CSetWnd::PollUpdateSource() {
@@ -172,7 +174,6 @@ void CSetWnd::PollUpdateSource() {
     rows_[i].status = UpdateRowStatus::kNoInformation;
     ShowRow(i);
   }
-  KillTimer(kTimerUpdatePoll);
   checking_ = false;
   if (sourceRunning_) {
     sourceRunning_ = false;
@@ -189,7 +190,6 @@ void CSetWnd::PollUpdateSource() {
 }
 
 void CSetWnd::StopUpdateCheck() {
-  KillTimer(kTimerUpdatePoll);
   checking_ = false;
   if (!sourceRunning_) return;
   sourceRunning_ = false;
@@ -299,7 +299,7 @@ intptr_t CSetWnd::HandleCustomMessage(uint32_t msg, uintptr_t wParam, intptr_t l
     RefreshTexts();
     return 0;
   }
-  if (msg == kWmTimer && wParam == kTimerUpdatePoll) {
+  if (msg == kWmUpdateSourceChanged) {
     handled = true;
     PollUpdateSource();
     return 0;

@@ -13,8 +13,9 @@
 // version and the status; a row offering a newer version shows its download
 // address, which is opened with the desktop's URL opener when the user
 // clicks it, and only when it is an http(s) address. The source runs on a
-// worker of its own; the window polls it on the UI thread. Closing the window
-// in any way stops the source within kStopBoundMs.
+// worker of its own and wakes the window with a posted message when it has
+// news; the window reads it on the UI thread. Closing the window in any way
+// stops the source within kStopBoundMs.
 #pragma once
 
 #include <QPointer>
@@ -62,9 +63,9 @@ class CSetWnd : public WindowImplBase {
   static constexpr int kHeight = 500;
   // How long closing waits for the update source.
   static constexpr int kStopBoundMs = 500;
-  // The source is polled this often while a check runs.
-  static constexpr uint32_t kTimerUpdatePoll = 1;
-  static constexpr uint32_t kUpdatePollMs = 100;
+  // Posted to the window by the update source (from its worker) when it has
+  // something new; the window then reads it.
+  static constexpr uint32_t kWmUpdateSourceChanged = 0x0C20;
   static constexpr const char* kRowLayout = "XML\\CustomControlXML\\device_Update_list_item.xml";
 
   explicit CSetWnd(SetWndOptions options);
@@ -84,8 +85,8 @@ class CSetWnd : public WindowImplBase {
   // Asks the source about the rows again (a running check is stopped first);
   // every row shows "checking" until its answer comes.
   void StartUpdateCheck();
-  // What the poll timer does: takes the source's answers into the rows and,
-  // once every row has one, ends the check.
+  // Takes the source's answers into the rows and, once every row has one,
+  // ends the check (after Start and on each kWmUpdateSourceChanged).
   void PollUpdateSource();
   // Stops the source within kStopBoundMs (nothing when it is not running).
   void StopUpdateCheck();

@@ -2,7 +2,8 @@
 
 namespace ririr {
 
-bool CUnconfiguredUpdateSource::Start(const std::vector<UpdateModelEntry>& rows) {
+bool CUnconfiguredUpdateSource::Start(const std::vector<UpdateModelEntry>& rows, UpdateChanged /*changed*/) {
+  // Everything is known at once: the poll right after Start shows it.
   rows_ = rows;
   return false;
 }

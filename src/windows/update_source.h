@@ -1,8 +1,9 @@
 // Where the settings window's update page gets its answers from. The window
 // hands the source the rows to ask about when it opens (and again on "check
-// again"), polls it on the UI thread while the check runs, and stops it when
-// it closes. The source does its network work on a worker of its own and
-// never touches the window: the window only reads what Poll returns.
+// again"), reads it on the UI thread whenever the source says that something
+// changed, and stops it when it closes. The source does its network work on
+// a worker of its own and never touches the window: the window only reads
+// what Poll returns.
 #pragma once
 
 #include <functional>
@@ -24,14 +25,18 @@ struct UpdateProgress {
   bool finished = false;
 };
 
+// Called by a source, from any thread, after what Poll returns changed.
+using UpdateChanged = std::function<void()>;
+
 class IUpdateSource {
  public:
   virtual ~IUpdateSource() = default;
   // Starts asking about `rows` (versions filled in). A check still running
   // from an earlier Start has been stopped by the caller. Must not block on
   // the network. False when no check can run at all (no service configured,
-  // no worker); Poll then still answers, with the reason in each row.
-  virtual bool Start(const std::vector<UpdateModelEntry>& rows) = 0;
+  // no worker); Poll then still answers, with the reason in each row. The
+  // caller polls once right after Start, then after each `changed`.
+  virtual bool Start(const std::vector<UpdateModelEntry>& rows, UpdateChanged changed) = 0;
   // What is known now. UI thread; never blocks for long.
   virtual UpdateProgress Poll() = 0;
   // Ends the check: tells the worker to stop and waits at most `boundMs`.
@@ -45,7 +50,7 @@ class IUpdateSource {
 // every row says that no service is configured.
 class CUnconfiguredUpdateSource : public IUpdateSource {
  public:
-  bool Start(const std::vector<UpdateModelEntry>& rows) override;
+  bool Start(const std::vector<UpdateModelEntry>& rows, UpdateChanged changed) override;
   UpdateProgress Poll() override;
   bool Stop(int boundMs) override;
 

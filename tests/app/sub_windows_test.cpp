@@ -42,7 +42,7 @@ struct SourceLog {
 class ScriptedSource : public IUpdateSource {
  public:
   explicit ScriptedSource(std::shared_ptr<SourceLog> log) : log_(std::move(log)) {}
-  bool Start(const std::vector<UpdateModelEntry>& rows) override {
+  bool Start(const std::vector<UpdateModelEntry>& rows, UpdateChanged /*changed*/) override {
     log_->starts.push_back(rows);
     rows_ = rows.size();
     return true;

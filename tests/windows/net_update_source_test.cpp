@@ -3,9 +3,13 @@
 // nobody.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "local_server/local_server.h"
 #include "windows/net_update_source.h"
 
 namespace ririr {
@@ -51,11 +55,38 @@ TEST(NetUpdateSource, AnAnswerShowsItsStatusAndOnlyAWebAddressOfANewerVersion) {
 
 TEST(NetUpdateSource, WithoutAServiceNobodyIsAskedAndEveryRowSaysSo) {
   CNetUpdateSource source("", HttpClientSettings{});
-  EXPECT_FALSE(source.Start({MouseRow(), MouseRow()}));
+  int woken = 0;
+  EXPECT_FALSE(source.Start({MouseRow(), MouseRow()}, [&] { ++woken; }));
   const UpdateProgress progress = source.Poll();
   EXPECT_TRUE(progress.finished);
   ASSERT_EQ(progress.rows.size(), 2u);
   for (const UpdateRowInfo& row : progress.rows) EXPECT_EQ(row.status, UpdateRowStatus::kNotConfigured);
+  EXPECT_TRUE(source.Stop(500));
+  // Everything was known at Start: nobody needs waking.
+  EXPECT_EQ(woken, 0);
+}
+
+TEST(NetUpdateSource, TheWorkerWakesTheReaderAfterEachAnswer) {
+  testing::RefusingPort refusing;
+  CNetUpdateSource source("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/update", HttpClientSettings{});
+  std::mutex mutex;
+  std::condition_variable wake;
+  int woken = 0;
+  ASSERT_TRUE(source.Start({MouseRow()}, [&] {
+    const std::lock_guard lock(mutex);
+    ++woken;
+    wake.notify_all();
+  }));
+  // Every wake-up comes after what it announces: once the worker has said
+  // so twice (the row, then the end), Poll shows both.
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(wake.wait_for(lock, std::chrono::seconds(10), [&] { return woken >= 2; }));
+  }
+  const UpdateProgress progress = source.Poll();
+  EXPECT_TRUE(progress.finished);
+  ASSERT_EQ(progress.rows.size(), 1u);
+  EXPECT_EQ(progress.rows[0].status, UpdateRowStatus::kNoServer);
   EXPECT_TRUE(source.Stop(500));
 }
 

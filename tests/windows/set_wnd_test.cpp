@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/spin_until.h"
@@ -210,11 +211,7 @@ TEST_F(SetWndTest, ThePageStateAndTheCheckDateFollowTheAnswers) {
   }
 }
 
-TEST_F(SetWndTest, RowsWaitForTheirAnswersAndTheTimerPollsUntilTheEnd) {
-  source_->finishAtPoll = 4;
-  source_->progress = {{Answer("MS", "V0105", "V0105", UpdateRowStatus::kSame),
-                        Answer("KB", "V0104", "V0105", UpdateRowStatus::kNewer, "http://example.org/kb")},
-                       true};
+TEST_F(SetWndTest, RowsWaitForTheirAnswersAndAreReadWhenTheSourceSaysSo) {
   auto window = Open(Options(ThreeRows()));
   // Nothing answered yet: every row checking, the ring turning, "check
   // again" not offered.
@@ -224,11 +221,26 @@ TEST_F(SetWndTest, RowsWaitForTheirAnswersAndTheTimerPollsUntilTheEnd) {
   EXPECT_EQ(TextOf(*window, "Update_Status_text"), "Looking for updates…");
   EXPECT_TRUE(window->FindControl("update_status_ring")->IsVisible());
   EXPECT_FALSE(window->FindControl("update_check_btn")->IsEnabled());
-  EXPECT_TRUE(window->HasTimer(CSetWnd::kTimerUpdatePoll));
+  ASSERT_TRUE(source_->changed);
 
+  // Nobody reads the source until it says something changed; it says so
+  // from its worker.
+  const int polls = source_->polls;
+  Drain();
+  EXPECT_EQ(source_->polls, polls);
+  source_->progress = {{Answer("MS", "V0105", "V0105", UpdateRowStatus::kSame)}, false};
+  std::thread([changed = source_->changed] { changed(); }).join();
+  Drain();
+  EXPECT_EQ(source_->polls, polls + 1);
+  EXPECT_EQ(Part(*window, 0, "update_status_text"), "Up to date");
+  EXPECT_EQ(Part(*window, 1, "update_status_text"), "Checking…");
+  EXPECT_TRUE(window->IsChecking());
+
+  source_->progress = {{Answer("MS", "V0105", "V0105", UpdateRowStatus::kSame),
+                        Answer("KB", "V0104", "V0105", UpdateRowStatus::kNewer, "http://example.org/kb")},
+                       true};
+  source_->changed();
   ASSERT_TRUE(testing::SpinUntil([&] { return !window->IsChecking(); }));
-  EXPECT_GE(source_->polls, 4);
-  EXPECT_FALSE(window->HasTimer(CSetWnd::kTimerUpdatePoll));
   EXPECT_EQ(Part(*window, 1, "update_status_text"), "Newer version available");
   // The source finished with two answers for three rows: the third was not
   // checked, which is said, not taken for "up to date".
@@ -266,7 +278,6 @@ TEST_F(SetWndTest, CheckAgainAsksAnewWithEveryRowCheckingUntilAnswered) {
   ASSERT_EQ(source_->starts.size(), 1u);
 
   source_->progress = {};  // the second check has no answer yet
-  source_->polls = 0;
   Click(*window, "update_check_btn");
   ASSERT_EQ(source_->starts.size(), 2u);
   EXPECT_EQ(source_->starts[1].size(), 1u);
@@ -278,7 +289,8 @@ TEST_F(SetWndTest, CheckAgainAsksAnewWithEveryRowCheckingUntilAnswered) {
   EXPECT_EQ(window->ChecksStarted(), 2);
 
   source_->progress = {{Answer("MS", "V0105", "V0105", UpdateRowStatus::kSame)}, true};
-  window->PollUpdateSource();
+  source_->changed();
+  Drain();
   EXPECT_EQ(Part(*window, 0, "update_status_text"), "Up to date");
   EXPECT_EQ(window->PageState(), UpdatePageState::kUpToDate);
 }
@@ -368,11 +380,13 @@ TEST_F(SetWndTest, EveryWayOfClosingStopsARunningCheckWithinItsBound) {
       c.close(*window);
       EXPECT_FALSE(window->isVisible());
       EXPECT_FALSE(window->IsChecking());
-      EXPECT_FALSE(window->HasTimer(CSetWnd::kTimerUpdatePoll));
       EXPECT_EQ(source_->stopBounds, std::vector<int>{CSetWnd::kStopBoundMs});
-      // Gone, the window stops nothing twice.
+      // Gone, the window stops nothing twice, and a late word from a worker
+      // that did not end in time reaches nobody.
       window.reset();
       EXPECT_EQ(source_->stopBounds.size(), 1u);
+      source_->changed();
+      Drain();
     }
   }
 }

@@ -38,21 +38,19 @@ struct FakeSourceState {
   bool startResult = true;
   bool stopResult = true;
   UpdateProgress progress;  // what Poll returns
-  // When set, Poll returns `progress` only from this poll on (counted from
-  // 1), and an unfinished progress without rows before.
-  int finishAtPoll = 0;
+  UpdateChanged changed;    // what the last Start was given
 };
 
 class FakeUpdateSource : public IUpdateSource {
  public:
   explicit FakeUpdateSource(std::shared_ptr<FakeSourceState> state) : state_(std::move(state)) {}
-  bool Start(const std::vector<UpdateModelEntry>& rows) override {
+  bool Start(const std::vector<UpdateModelEntry>& rows, UpdateChanged changed) override {
     state_->starts.push_back(rows);
+    state_->changed = std::move(changed);
     return state_->startResult;
   }
   UpdateProgress Poll() override {
     ++state_->polls;
-    if (state_->finishAtPoll > 0 && state_->polls < state_->finishAtPoll) return {};
     return state_->progress;
   }
   bool Stop(int boundMs) override {

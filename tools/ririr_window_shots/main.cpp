@@ -54,7 +54,7 @@ using namespace ririr;
 // Answers every row at once, as a service would for these products.
 class ShowcaseSource : public IUpdateSource {
  public:
-  bool Start(const std::vector<UpdateModelEntry>& rows) override {
+  bool Start(const std::vector<UpdateModelEntry>& rows, UpdateChanged /*changed*/) override {
     rows_ = rows;
     return true;
   }
